@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the example host and runs it on a sample document.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+build="${BUILD_DIR:-build}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNORV_TESTS=OFF -DVARNORV_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target example_host
+"$build/examples/example_host" "${1:-examples/sample.txt}"

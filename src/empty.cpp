@@ -1,0 +1,1 @@
+// Anchors a target whose code comes from its linked archives.
