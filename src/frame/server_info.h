@@ -35,6 +35,9 @@ constexpr size_t kKeyIdFieldSize = kKeyIdMaxLength + 1;
 constexpr char kHiddenDivisionOpening[] = "<div style=\"display:none\">";
 constexpr size_t kHiddenDivisionOpeningLength = sizeof(kHiddenDivisionOpening) - 1;
 static_assert(kHiddenDivisionOpeningLength == 26, "hidden division opening is 26 characters");
+// Protocol version of a default-constructed object; the factories accept up to kMaxVersion.
+constexpr uint32_t kDefaultVersion = 1;
+constexpr uint32_t kMaxVersion = 2;
 
 class ZAVServerInfoImpl : public ZAVServerInfo {
   public:
@@ -89,15 +92,15 @@ class ZAVServerInfoImpl : public ZAVServerInfo {
 
     std::string customerId;
     std::string domainId;
-    uint8_t idHash[kIdHashLength];
+    uint8_t idHash[kIdHashLength] = {};
     std::string authUrl;
     std::string kmsUrl;
-    char* htmlTemplate;
-    char* publicKey;
-    char keyId[kKeyIdFieldSize];
-    uint64_t timestamp;
-    uint32_t version;
-    char* extraText;
+    char* htmlTemplate = nullptr;
+    char* publicKey = nullptr;
+    char keyId[kKeyIdFieldSize] = {};
+    uint64_t timestamp = 0;
+    uint32_t version = kDefaultVersion;
+    char* extraText = nullptr;
     std::string extraText2;
     std::vector<std::string> entryList;
 };

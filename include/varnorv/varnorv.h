@@ -1,0 +1,52 @@
+// VarnOrvLib: the exported plain functions, and every header a host needs.
+//
+// Contract: every function has C linkage, never throws, and reports its outcome as a ZAVerror
+// (unless its declaration says otherwise); pointer arguments are checked first
+// (ZAV_ERR_INVALID_ARGUMENT). Objects handed out through an out-pointer belong to the host,
+// which frees each exactly once with its Release operation; a failed call hands out no object.
+// The host calls InitZAVLib and CleanupZAVLib while no other call into the library runs; the
+// other functions may run on any thread, one object per call at a time.
+#pragma once
+
+#include <stdint.h>
+
+#include "varnorv/export.h"
+#include "varnorv/interfaces.h"
+#include "varnorv/rest_call_data.h"
+#include "varnorv/zav_error.h"
+
+// The host's cache object; InitZAVLib keeps the pointer, it never owns the object.
+class ZAVCacheProvider;
+
+// Lifecycle and settings: start, stop, and what is only forwarded to the service client.
+VARNORV_EXTERN_C VARNORV_API ZAVerror InitZAVLib(ZAVCacheProvider* cacheProvider,
+                                                 uint8_t clientFlag, uint8_t offlineMode,
+                                                 const void* configuration,
+                                                 const void* proxySettings);
+VARNORV_EXTERN_C VARNORV_API void CleanupZAVLib(void);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGlobalCleanup(void);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVSetProxySettings(const void* proxySettings);
+VARNORV_EXTERN_C VARNORV_API int32_t ZAVSetDebugLevel(int32_t level);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCloudRestAPIStatus(ZAVServerInfo* server,
+                                                            RestCallData* data);
+
+// Utilities without an object: SHA-256 check, header-version table, build number.
+VARNORV_EXTERN_C VARNORV_API bool VerifySHA256Sum(const uint8_t* data, uint32_t length,
+                                                  const uint8_t* expected, int32_t expectedLength);
+VARNORV_EXTERN_C VARNORV_API bool ZAVIsVersionSupported(int32_t index);
+VARNORV_EXTERN_C VARNORV_API const char* ZAVGetVersionString(int32_t index);
+VARNORV_EXTERN_C VARNORV_API const char* ZAVGetSDKBuildNumber(void);
+
+// Server info objects: factories from the host's own values (version 0 to 2).
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCreateServerInfoPtrWithVersionEx(
+    ZAVServerInfo** out, uint64_t timestamp, const char* customerId, const char* domainId,
+    const char* serverUrl, const char* htmlTemplate, const char* publicKey, const char* keyId,
+    uint32_t version, const char* extraText, const char* extraText2, const char* entryList);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCreateServerInfoPtrWithVersion(
+    const char* customerId, const char* domainId, const char* serverUrl, const char* htmlTemplate,
+    const char* publicKey, const char* keyId, uint32_t version, const char* extraText,
+    uint64_t timestamp, ZAVServerInfo** out);
+VARNORV_EXTERN_C VARNORV_API ZAVerror
+ZAVCreateServerInfoPtr(const char* customerId, const char* domainId, const char* serverUrl,
+                       const char* secondServerUrl, const char* htmlTemplate, const char* publicKey,
+                       const char* keyId, uint64_t timestamp, ZAVServerInfo** out);

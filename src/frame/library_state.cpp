@@ -1,0 +1,114 @@
+#include "frame/library_state.h"
+
+#include <libxml/parser.h>
+#include <openssl/crypto.h>
+
+#include "frame/result_mapping.h"
+#include "varnorv/restclient.h"
+
+std::mutex sessionKeyLock;
+
+namespace {
+
+ZAVCacheProvider* cacheProvider = nullptr;
+uint8_t clientFlag = 0;
+uint8_t offlineMode = 0;
+UnlockSessionKey unlockSessionKey = {};
+
+// setConfiguration's last argument: whether a configuration block came with it.
+constexpr int32_t kConfigurationGiven = 0;
+constexpr int32_t kConfigurationMissing = 2;
+
+// Caller holds sessionKeyLock.
+void DropSessionKeyLocked() {
+    OPENSSL_cleanse(unlockSessionKey.publicKeyText, sizeof(unlockSessionKey.publicKeyText));
+    CleanupCryptoContext(unlockSessionKey.rsaContext);
+    unlockSessionKey.rsaContext = nullptr;
+}
+
+// Caller holds sessionKeyLock.
+void CreateSessionKeyLocked() {
+    if (unlockSessionKey.rsaContext != nullptr) {
+        return;
+    }
+    if (InitCryptoContext(&unlockSessionKey.rsaContext, 0) != 0) {
+        unlockSessionKey.rsaContext = nullptr;
+        return;
+    }
+    int32_t result = GenerateNewRSAKey(unlockSessionKey.rsaContext, kSessionKeyBits);
+    if (result == 0) {
+        uint32_t length = kPublicKeyTextSize;
+        result =
+            ExportRSAPubKey(unlockSessionKey.rsaContext, unlockSessionKey.publicKeyText, &length);
+    }
+    // The text travels in requests as a C string: one that fills the buffer without its NUL
+    // is as unusable as a failed export.
+    const bool terminated = unlockSessionKey.publicKeyText[kPublicKeyTextSize - 1] == '\0';
+    if (result != 0 || !terminated) {
+        DropSessionKeyLocked();
+    }
+}
+
+bool IsFailure(ZAVerror value) { return value <= ZAV_ERR_SERVICE_CLIENT; }
+
+}  // namespace
+
+namespace LibraryState {
+
+ZAVCacheProvider* CacheProvider() { return cacheProvider; }
+
+uint8_t ClientFlag() { return clientFlag; }
+
+uint8_t OfflineMode() { return offlineMode; }
+
+const UnlockSessionKey& SessionKey() { return unlockSessionKey; }
+
+}  // namespace LibraryState
+
+void EnsureUnlockSessionKey() {
+    std::lock_guard<std::mutex> guard(sessionKeyLock);
+    CreateSessionKeyLocked();
+}
+
+ZAVerror InitZAVLib(ZAVCacheProvider* provider, uint8_t flag, uint8_t offline,
+                    const void* configuration, const void* proxySettings) {
+    cacheProvider = provider;
+    clientFlag = flag;
+    offlineMode = offline;
+
+    const int32_t started = initZAVRestClient(provider, flag, offline, configuration);
+    if (started <= ZAV_ERR_SERVICE_CLIENT) {
+        return static_cast<ZAVerror>(started);
+    }
+
+    setConfiguration(configuration, 0, 0, 0,
+                     configuration != nullptr ? kConfigurationGiven : kConfigurationMissing);
+
+    // A warning from the proxy settings still means they were applied, so the client keeps
+    // running; only a failure shuts it down again.
+    const int32_t proxied = setProxySettings(proxySettings);
+    if (proxied != 0) {
+        const ZAVerror mapped = ResultMapping(proxied, nullptr);
+        if (IsFailure(mapped)) {
+            deinitZAVRestClient();
+            return mapped;
+        }
+    }
+
+    if (configuration != nullptr) {
+        EnsureUnlockSessionKey();
+    }
+    return ZAV_OK;
+}
+
+void CleanupZAVLib(void) {
+    deinitZAVRestClient();
+    cacheProvider = nullptr;
+    clientFlag = 0;
+    offlineMode = 0;
+    xmlCleanupParser();
+    std::lock_guard<std::mutex> guard(sessionKeyLock);
+    if (unlockSessionKey.rsaContext != nullptr) {
+        DropSessionKeyLocked();
+    }
+}
