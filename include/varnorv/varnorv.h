@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "varnorv/cache_provider.h"
 #include "varnorv/export.h"
 #include "varnorv/interfaces.h"
 #include "varnorv/rest_call_data.h"
@@ -50,3 +51,35 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror
 ZAVCreateServerInfoPtr(const char* customerId, const char* domainId, const char* serverUrl,
                        const char* secondServerUrl, const char* htmlTemplate, const char* publicKey,
                        const char* keyId, uint64_t timestamp, ZAVServerInfo** out);
+
+// Sign-in: sign-in objects, sign-in with name and credential or from the cache provider, token
+// refresh, a test against the service, capabilities and per-document permissions. rcd is an
+// optional block that receives the failed service call's result block whole; on success it is
+// not touched. A refresh rewrites the given sign-in in place and offers it to the cache provider.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCreateAuthenticationInfoPtr(ZAVServerInfo* server,
+                                                                     const char* userName,
+                                                                     const char* escapedSignIn,
+                                                                     ZAVAuthenticationInfo** out);
+// User name and credential hold at most 127 characters each.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetAuthenticationInfo(ZAVServerInfo* server,
+                                                               const char* userName,
+                                                               const char* credential,
+                                                               ZAVAuthenticationInfo** out,
+                                                               RestCallData* rcd);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetCurrentAuthenticationInfo(ZAVServerInfo* server,
+                                                                      ZAVAuthenticationInfo** out,
+                                                                      RestCallData* rcd);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRefreshAuthenticationInfo(ZAVAuthenticationInfo* signIn,
+                                                                   RestCallData* rcd);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVTestAuthenticationInfo(ZAVAuthenticationInfo* signIn,
+                                                                RestCallData* rcd);
+// server is not read. permissions, when given, receives one value per document in request order.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCheckPermissions(ZAVServerInfo* server,
+                                                          ZAVAuthenticationInfo* signIn,
+                                                          ZAVDocumentHeader** documents,
+                                                          int32_t count, uint32_t* capabilities,
+                                                          uint32_t* permissions, RestCallData* rcd);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCheckUserPermissions(ZAVServerInfo* server,
+                                                              ZAVAuthenticationInfo* signIn,
+                                                              uint32_t* capabilities,
+                                                              RestCallData* rcd);
