@@ -49,8 +49,6 @@ void CreateSessionKeyLocked() {
     }
 }
 
-bool IsFailure(ZAVerror value) { return value <= ZAV_ERR_SERVICE_CLIENT; }
-
 }  // namespace
 
 namespace LibraryState {
@@ -86,13 +84,10 @@ ZAVerror InitZAVLib(ZAVCacheProvider* provider, uint8_t flag, uint8_t offline,
 
     // A warning from the proxy settings still means they were applied, so the client keeps
     // running; only a failure shuts it down again.
-    const int32_t proxied = setProxySettings(proxySettings);
-    if (proxied != 0) {
-        const ZAVerror mapped = ResultMapping(proxied, nullptr);
-        if (IsFailure(mapped)) {
-            deinitZAVRestClient();
-            return mapped;
-        }
+    const ZAVerror proxied = MapResultWithoutBlock(setProxySettings(proxySettings));
+    if (!IsSuccess(proxied)) {
+        deinitZAVRestClient();
+        return proxied;
     }
 
     if (configuration != nullptr) {

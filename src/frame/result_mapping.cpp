@@ -101,3 +101,10 @@ ZAVerror ResultMapping(int32_t result, const RestCallData* data) {
     }
     return MapClientResult(result);
 }
+
+ZAVerror MapResultWithoutBlock(int32_t result) {
+    if (result == 0) {
+        return ZAV_OK;
+    }
+    return ResultMapping(result, nullptr);
+}

@@ -13,3 +13,10 @@
 #include "varnorv/zav_error.h"
 
 ZAVerror ResultMapping(int32_t result, const RestCallData* data);
+
+// The result of a client call that fills no result block (proxy settings, URL unescaping):
+// 0 is ZAV_OK, anything else goes through ResultMapping without a block.
+ZAVerror MapResultWithoutBlock(int32_t result);
+
+// Warnings count as success; only -20000 and below are failures.
+inline bool IsSuccess(ZAVerror value) { return value > ZAV_ERR_SERVICE_CLIENT; }

@@ -9,11 +9,7 @@ ZAVerror ZAVGlobalCleanup(void) {
 }
 
 ZAVerror ZAVSetProxySettings(const void* proxySettings) {
-    const int32_t result = setProxySettings(proxySettings);
-    if (result == 0) {
-        return ZAV_OK;
-    }
-    return ResultMapping(result, nullptr);
+    return MapResultWithoutBlock(setProxySettings(proxySettings));
 }
 
 int32_t ZAVSetDebugLevel(int32_t level) { return setDebugLevel(level); }
