@@ -85,7 +85,7 @@ ZAVerror InitZAVLib(ZAVCacheProvider* provider, uint8_t flag, uint8_t offline,
     // A warning from the proxy settings still means they were applied, so the client keeps
     // running; only a failure shuts it down again.
     const ZAVerror proxied = MapResultWithoutBlock(setProxySettings(proxySettings));
-    if (!IsSuccess(proxied)) {
+    if (!Succeeded(proxied)) {
         deinitZAVRestClient();
         return proxied;
     }

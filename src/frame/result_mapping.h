@@ -19,4 +19,4 @@ ZAVerror ResultMapping(int32_t result, const RestCallData* data);
 ZAVerror MapResultWithoutBlock(int32_t result);
 
 // Warnings count as success; only -20000 and below are failures.
-inline bool IsSuccess(ZAVerror value) { return value > ZAV_ERR_SERVICE_CLIENT; }
+inline bool Succeeded(ZAVerror value) { return value > ZAV_ERR_SERVICE_CLIENT; }
