@@ -1,0 +1,201 @@
+#include "client_state.h"
+
+#include <string.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace varnorv {
+namespace rest {
+
+namespace {
+
+struct ClientState {
+    std::mutex mutex;
+    bool initialised = false;
+    bool offline = false;
+    uint8_t clientFlag = 0;
+    void* cacheProvider = nullptr;
+    bool hasConfiguration = false;
+    RestClientConfiguration configuration = {};
+    bool hasProxySettings = false;
+    RestProxySettings proxySettings = {};
+    Backend* backend = nullptr;
+};
+
+ClientState& State() {
+    static ClientState state;
+    return state;
+}
+
+std::atomic<int32_t> debugLevel{0};
+
+constexpr int32_t kHighestDebugLevel = 2;
+
+bool AllZero(const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] != 0) return false;
+    }
+    return true;
+}
+
+bool Terminated(const char* text, size_t width) { return memchr(text, '\0', width) != nullptr; }
+
+bool ValidConfiguration(const RestClientConfiguration& configuration) {
+    return configuration.size == sizeof(RestClientConfiguration) &&
+           AllZero(configuration.reserved, sizeof(configuration.reserved));
+}
+
+bool ValidProxySettings(const RestProxySettings& proxy) {
+    if (proxy.size != sizeof(RestProxySettings)) return false;
+    if (!Terminated(proxy.proxyUrl, sizeof(proxy.proxyUrl)) ||
+        !Terminated(proxy.bypassList, sizeof(proxy.bypassList))) {
+        return false;
+    }
+    switch (proxy.mode) {
+        case VARNORV_PROXY_DIRECT:
+        case VARNORV_PROXY_SYSTEM:
+            return true;
+        case VARNORV_PROXY_MANUAL:
+            return proxy.proxyUrl[0] != '\0';
+        default:
+            return false;
+    }
+}
+
+// Reads a caller's block without trusting its alignment.
+template <typename Block>
+Block ReadBlock(const void* source) {
+    Block block;
+    memcpy(&block, source, sizeof(Block));
+    return block;
+}
+
+void Stop(ClientState& state) {
+    state.initialised = false;
+    state.offline = false;
+    state.clientFlag = 0;
+    state.cacheProvider = nullptr;
+    state.hasConfiguration = false;
+    state.configuration = RestClientConfiguration{};
+    state.hasProxySettings = false;
+    state.proxySettings = RestProxySettings{};
+}
+
+}  // namespace
+
+int32_t AcquireBackend(Backend** backend) {
+    ClientState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.initialised) return VARNORV_REST_ERR_NOT_INITIALISED;
+    if (state.offline) return VARNORV_REST_ERR_OFFLINE;
+    *backend = state.backend != nullptr ? state.backend : DefaultBackend();
+    return *backend != nullptr ? VARNORV_REST_OK : VARNORV_REST_ERR_NO_BACKEND;
+}
+
+int32_t CurrentDebugLevel() { return debugLevel.load(); }
+
+void SetBackend(Backend* backend) {
+    ClientState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.backend = backend;
+}
+
+Backend* GetBackend() {
+    ClientState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.backend != nullptr ? state.backend : DefaultBackend();
+}
+
+ClientStatus GetClientStatus() {
+    ClientState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    ClientStatus status;
+    status.initialised = state.initialised;
+    status.offline = state.offline;
+    status.clientFlag = state.clientFlag;
+    status.debugLevel = debugLevel.load();
+    status.hasConfiguration = state.hasConfiguration;
+    status.configuration = state.configuration;
+    status.hasProxySettings = state.hasProxySettings;
+    status.proxySettings = state.proxySettings;
+    return status;
+}
+
+}  // namespace rest
+}  // namespace varnorv
+
+extern "C" {
+
+int32_t initZAVRestClient(void* cacheProvider, uint8_t clientFlag, uint8_t offlineMode,
+                          const void* configuration) {
+    using namespace varnorv::rest;
+    RestClientConfiguration copy = {};
+    if (configuration != nullptr) {
+        copy = ReadBlock<RestClientConfiguration>(configuration);
+        if (!ValidConfiguration(copy)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
+    ClientState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Stop(state);
+    state.initialised = true;
+    state.offline = offlineMode != 0;
+    state.clientFlag = clientFlag;
+    state.cacheProvider = cacheProvider;
+    state.hasConfiguration = configuration != nullptr;
+    state.configuration = copy;
+    return VARNORV_REST_OK;
+}
+
+int32_t setConfiguration(const void* configuration, int32_t reserved1, int32_t reserved2,
+                         int32_t reserved3, int32_t mode) {
+    using namespace varnorv::rest;
+    if (reserved1 != 0 || reserved2 != 0 || reserved3 != 0)
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    RestClientConfiguration copy = {};
+    if (mode == VARNORV_CONFIGURATION_APPLY) {
+        if (configuration == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        copy = ReadBlock<RestClientConfiguration>(configuration);
+        if (!ValidConfiguration(copy)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    } else if (mode != VARNORV_CONFIGURATION_DEFAULTS) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
+    ClientState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.initialised) return VARNORV_REST_ERR_NOT_INITIALISED;
+    state.hasConfiguration = mode == VARNORV_CONFIGURATION_APPLY;
+    state.configuration = copy;
+    return VARNORV_REST_OK;
+}
+
+int32_t setProxySettings(const void* proxySettings) {
+    using namespace varnorv::rest;
+    RestProxySettings copy = {};
+    if (proxySettings != nullptr) {
+        copy = ReadBlock<RestProxySettings>(proxySettings);
+        if (!ValidProxySettings(copy)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
+    ClientState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.initialised) return VARNORV_REST_ERR_NOT_INITIALISED;
+    state.hasProxySettings = proxySettings != nullptr;
+    state.proxySettings = copy;
+    return VARNORV_REST_OK;
+}
+
+int32_t setDebugLevel(int32_t level) {
+    using namespace varnorv::rest;
+    if (level < 0) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    debugLevel.store(level > kHighestDebugLevel ? kHighestDebugLevel : level);
+    return VARNORV_REST_OK;
+}
+
+void deinitZAVRestClient(void) {
+    varnorv::rest::ClientState& state = varnorv::rest::State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    varnorv::rest::Stop(state);
+}
+
+void terminateCCApiServer(void) { deinitZAVRestClient(); }
+
+}  // extern "C"
