@@ -1,0 +1,109 @@
+// The layout rule of the version-1 header area and its two writers.
+#include "header/container_header.h"
+
+#include <string.h>
+
+#include "header/header_v1.h"
+#include "varnorv/crypt.h"
+
+namespace {
+
+// The template text that the body carries: the header's own, else the tenant's, else none.
+const char* BodyTemplate(const SecureBuffer& own, ZAVServerInfo& server, size_t* length) {
+    if (!own.empty()) {
+        *length = strnlen(own.chars(), own.size());
+        return own.chars();
+    }
+    const char* tenant = server.GetHtmlTemplate();
+    *length = tenant == nullptr ? 0 : strlen(tenant);
+    return tenant;
+}
+
+}  // namespace
+
+ZAVerror ZAVDocumentHeaderImpl::UpdateLayout() {
+    containerHeader.magic1 = kContainerMagic1;
+    containerHeader.magic2 = kContainerMagic2;
+    const uint64_t templateOffset = TemplateOffsetFor(containerHeader.xmlLength);
+    containerHeader.templateOffset = SaturateToField(templateOffset);
+    size_t templateTextLength = 0;
+    BodyTemplate(htmlTemplate, serverInfo, &templateTextLength);
+    const uint64_t templateLength = static_cast<uint64_t>(templateTextLength) + 1;
+    containerHeader.templateLength = SaturateToField(templateLength);
+    containerHeader.contentOffset = kHeaderAreaSize;
+    const uint64_t bodyWithoutBlock = templateOffset + templateLength - kContainerHeaderSize;
+    containerHeader.bodyLength = SaturateToField(bodyWithoutBlock);
+    containerHeader.bodyCrc = 0;
+
+    const ZAVerror built = BuildRecoveryData();
+    // The body holds whatever block the header keeps: a new one, or the old one when there was
+    // nothing to protect yet; WriteBody writes exactly that.
+    const uint64_t blockSize = recoveryData.empty() ? 0 : recoverySize;
+    containerHeader.bodyLength = SaturateToField(bodyWithoutBlock + blockSize);
+    return built <= ZAV_ERR_SERVICE_CLIENT ? ZAV_WARN_NO_RECOVERY_BLOCK : built;
+}
+
+ZAVerror ZAVDocumentHeaderImpl::WriteBody(uint8_t* buffer, uint32_t* length) {
+    if (!IsValid()) {
+        return ZAV_ERR_NOT_READY;
+    }
+    if (length == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    if (buffer == nullptr || *length < containerHeader.bodyLength) {
+        *length = containerHeader.bodyLength;
+        return ZAV_ERR_BUFFER_TOO_SMALL;
+    }
+    // A parsed header keeps the layout of its file; write it only when its parts fit that layout,
+    // so that nothing lands outside the body or on top of another part.
+    const uint64_t xmlLength = containerHeader.xmlLength;
+    const uint64_t templateOffset = containerHeader.templateOffset;
+    const uint64_t templateLength = containerHeader.templateLength;
+    size_t templateTextLength = 0;
+    const char* templateText = BodyTemplate(htmlTemplate, serverInfo, &templateTextLength);
+    const uint64_t blockSize = recoveryData.empty() ? 0 : recoverySize;
+    const uint64_t written = templateOffset + templateLength + blockSize - kContainerHeaderSize;
+    if (recordsXml.size() <= xmlLength || blockSize > recoveryData.size() ||
+        templateOffset < kContainerHeaderSize + xmlLength + kXmlClosingSize ||
+        templateLength < static_cast<uint64_t>(templateTextLength) + 1 ||
+        written > containerHeader.bodyLength) {
+        return ZAV_ERR_NOT_READY;
+    }
+
+    memset(buffer, 0, *length);
+    memcpy(buffer, recordsXml.data(), xmlLength);
+    memcpy(buffer + xmlLength, kXmlClosing, kXmlClosingSize);
+    uint8_t* templateArea = buffer + (templateOffset - kContainerHeaderSize);
+    if (templateText != nullptr) {
+        memcpy(templateArea, templateText, templateTextLength);
+    }
+    uint8_t* blockArea = templateArea + templateLength;
+    if (blockSize != 0) {
+        memcpy(blockArea, recoveryData.data(), blockSize);
+    }
+    *length = static_cast<uint32_t>(written);
+    containerHeader.bodyCrc = CalculateCRC(0, buffer, *length);
+    return ZAV_OK;
+}
+
+ZAVerror ZAVDocumentHeaderImpl::WriteDocumentHead(uint8_t* buffer, uint32_t* length) {
+    const uint64_t needed = static_cast<uint64_t>(GetBodyLength()) + kContainerHeaderSize;
+    if (!IsValid()) {
+        return ZAV_ERR_NOT_READY;
+    }
+    if (length == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    if (buffer == nullptr || *length < needed) {
+        *length = SaturateToField(needed);
+        return ZAV_ERR_BUFFER_TOO_SMALL;
+    }
+    uint32_t bodyLength = *length - kContainerHeaderSize;
+    const ZAVerror result = WriteBody(buffer + kContainerHeaderSize, &bodyLength);
+    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+        return result;
+    }
+    memcpy(buffer, &containerHeader, kContainerHeaderSize);
+    *length = bodyLength + kContainerHeaderSize;
+    return result;
+}

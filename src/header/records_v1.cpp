@@ -1,0 +1,436 @@
+// Writer and reader of the version-1 records document, and the server header writer.
+#include "header/records_v1.h"
+
+#include <libxml/xmlstring.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <memory>
+#include <string>
+
+#include "header/header_v1.h"
+#include "varnorv/os.h"
+
+namespace {
+
+constexpr char kXmlVersion[] = "1.0";
+constexpr char kDumpEncoding[] = "UTF-8";
+
+constexpr char kRecordsElement[] = "records";
+constexpr char kAltElement[] = "alt";
+constexpr char kVerElement[] = "ver";
+constexpr char kRecordElement[] = "record";
+constexpr char kTypeElement[] = "type";
+constexpr char kProviderElement[] = "provider";
+constexpr char kIdentifierElement[] = "identifier";
+constexpr char kIctElement[] = "ict";
+
+constexpr char kRecordsNotice[] =
+    "\n\n    Notice: This file is protected by Varnholt(TM) Orvessa (ORV), and only authorized "
+    "users may access it. To view this file, download it to your device and follow the "
+    "instructions.\n\n";
+constexpr char kRecordsVer[] = "2.0";
+constexpr char kRecordType[] = "server";
+constexpr char kRecordProvider[] = "ZAV";
+constexpr char kRecordIdentifier[] = "ZAVv1";
+
+// The twelve fields of a record, in the order they are written.
+enum RecordField {
+    kFieldCustomerId,
+    kFieldDomainId,
+    kFieldAuthUrl,
+    kFieldKmsUrl,
+    kFieldDocumentUuid,
+    kFieldName,
+    kFieldCreationTime,
+    kFieldEncryptionTime,
+    kFieldTenantKeyId,
+    kFieldFekAlgorithm,
+    kFieldBlob,
+    kFieldData,
+    kRecordFieldCount
+};
+constexpr const char* kRecordFieldElements[kRecordFieldCount] = {
+    "customerID",   "domainID",       "authURL",     "kmsURL",       "documentUUID", "name",
+    "creationTime", "encryptionTime", "tenantKeyID", "FEKAlgorithm", "blob",         "data",
+};
+
+constexpr char kServerHeaderRoot[] = "wztdoc";
+constexpr char kServerHeaderElement[] = "serverHeader";
+constexpr char kHmacElement[] = "HMAC";
+constexpr char kServerHeaderVersion[] = "1.0";
+
+const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+bool IsEmptyText(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+struct XmlStringFree {
+    void operator()(xmlChar* text) const noexcept { xmlFree(text); }
+};
+using XmlStringPtr = std::unique_ptr<xmlChar, XmlStringFree>;
+
+// Appends a text element; false when libxml2 could not create it.
+bool AddText(xmlNode* parent, const char* element, const char* text) {
+    return xmlNewTextChild(parent, nullptr, Xml(element), Xml(text)) != nullptr;
+}
+
+// Appends a required value: -30107 when it is missing or empty, -30023 when it cannot be added.
+ZAVerror AddRequired(xmlNode* parent, const char* element, const char* text) {
+    if (IsEmptyText(text)) {
+        return ZAV_ERR_MISSING_FIELD;
+    }
+    return AddText(parent, element, text) ? ZAV_OK : ZAV_ERR_XML_BUILD;
+}
+
+// A new document with its root element; both owned by the holder.
+ZAVerror NewDocument(const char* rootElement, XmlDocPtr* document, xmlNode** root) {
+    XmlDocPtr created(xmlNewDoc(Xml(kXmlVersion)));
+    if (!created) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    xmlNode* node = xmlNewNode(nullptr, Xml(rootElement));
+    if (node == nullptr) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    xmlDocSetRootElement(created.get(), node);
+    *document = std::move(created);
+    *root = node;
+    return ZAV_OK;
+}
+
+bool IsElementNamed(const xmlNode* node, const char* element) {
+    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Xml(element)) == 0;
+}
+
+// The element's text with entity references replaced by their text; null when it has none.
+XmlStringPtr ElementText(xmlDoc* document, const xmlNode* node) {
+    return XmlStringPtr(xmlNodeListGetString(document, node->children, 1));
+}
+
+bool ElementTextIs(xmlDoc* document, const xmlNode* node, const char* expected) {
+    XmlStringPtr text = ElementText(document, node);
+    return text && xmlStrcmp(text.get(), Xml(expected)) == 0;
+}
+
+// The records element: the root, or the first one met walking down through first children.
+xmlNode* FindRecordsElement(xmlNode* root) {
+    for (xmlNode* node = root; node != nullptr; node = node->children) {
+        if (IsElementNamed(node, kRecordsElement)) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+// The field elements of one record. The visit stops at a type or provider that names another
+// kind of record; fields met before it still count.
+struct RecordSlots {
+    const xmlNode* fields[kRecordFieldCount] = {};
+    const xmlNode* ict = nullptr;
+};
+
+ZAVerror CollectRecordSlots(xmlDoc* document, const xmlNode* record, RecordSlots* slots) {
+    for (const xmlNode* child = record->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        if (IsElementNamed(child, kTypeElement) && !ElementTextIs(document, child, kRecordType)) {
+            break;
+        }
+        if (IsElementNamed(child, kProviderElement) &&
+            !ElementTextIs(document, child, kRecordProvider)) {
+            break;
+        }
+        const xmlNode** slot = nullptr;
+        for (int field = 0; field < kRecordFieldCount; ++field) {
+            if (IsElementNamed(child, kRecordFieldElements[field])) {
+                slot = &slots->fields[field];
+                break;
+            }
+        }
+        if (slot == nullptr && IsElementNamed(child, kIctElement)) {
+            slot = &slots->ict;
+        }
+        if (slot == nullptr) {
+            continue;
+        }
+        if (*slot != nullptr) {
+            return ZAV_ERR_XML_PARSE;
+        }
+        *slot = child;
+    }
+    return ZAV_OK;
+}
+
+bool HasAllFields(const RecordSlots& slots) {
+    for (const xmlNode* field : slots.fields) {
+        if (field == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseV1Time(const char* text, int64_t* time) {
+    if (text == nullptr || time == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    const long long value = strtoll(text, &end, 10);
+    if (end == text || value < INT32_MIN || value > static_cast<long long>(UINT32_MAX)) {
+        return false;
+    }
+    *time = static_cast<int64_t>(static_cast<uint32_t>(value));
+    return true;
+}
+
+ZAVerror BuildRecordsXmlV1(const RecordsV1Values& values, xmlDoc** out) {
+    XmlDocPtr document;
+    xmlNode* root = nullptr;
+    ZAVerror result = NewDocument(kRecordsElement, &document, &root);
+    if (result != ZAV_OK) {
+        return result;
+    }
+    if (!AddText(root, kAltElement, kRecordsNotice) || !AddText(root, kVerElement, kRecordsVer)) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    xmlNode* record = xmlNewChild(root, nullptr, Xml(kRecordElement), nullptr);
+    if (record == nullptr || !AddText(record, kTypeElement, kRecordType) ||
+        !AddText(record, kProviderElement, kRecordProvider) ||
+        !AddText(record, kIdentifierElement, kRecordIdentifier)) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    const std::string creation = FormatV1Time(values.creationTime);
+    const std::string encryption = FormatV1Time(values.encryptionTime);
+    const char* const texts[kRecordFieldCount] = {
+        values.customerId,   values.domainId,     values.authUrl,   values.kmsUrl,
+        values.documentUuid, values.name,         creation.c_str(), encryption.c_str(),
+        values.tenantKeyId,  values.fekAlgorithm, values.blob,      values.signature,
+    };
+    for (int field = 0; field < kRecordFieldCount; ++field) {
+        result = AddRequired(record, kRecordFieldElements[field], texts[field]);
+        if (result != ZAV_OK) {
+            return result;
+        }
+    }
+    if (!IsEmptyText(values.tag) && !AddText(record, kIctElement, values.tag)) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    *out = document.release();
+    return ZAV_OK;
+}
+
+ZAVerror BuildServerHeaderXml(const ServerHeaderValues& values, xmlDoc** out) {
+    XmlDocPtr document;
+    xmlNode* root = nullptr;
+    ZAVerror result = NewDocument(kServerHeaderRoot, &document, &root);
+    if (result != ZAV_OK) {
+        return result;
+    }
+    xmlNode* header = xmlNewChild(root, nullptr, Xml(kServerHeaderElement), nullptr);
+    if (header == nullptr) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    const std::string creation = FormatV1Time(values.creationTime);
+    const std::string encryption = FormatV1Time(values.encryptionTime);
+    const struct {
+        const char* element;
+        const char* text;
+    } children[] = {
+        {"version", kServerHeaderVersion},
+        {"customerId", values.customerId},
+        {"domainId", values.domainId},
+        {"documentUuid", values.documentUuid},
+        {"name", values.name},
+        {"creationTime", creation.c_str()},
+        {"encryptionTime", encryption.c_str()},
+        {"keyId", values.keyId},
+        {"FEKAlgorithm", values.fekAlgorithm},
+        {"eFEK", values.blob},
+    };
+    for (const auto& child : children) {
+        result = AddRequired(header, child.element, child.text);
+        if (result != ZAV_OK) {
+            return result;
+        }
+    }
+    result = AddRequired(root, kHmacElement, values.signature);
+    if (result != ZAV_OK) {
+        return result;
+    }
+    *out = document.release();
+    return ZAV_OK;
+}
+
+ZAVerror ZAVDocumentHeaderImpl::BuildRecordsDocument(xmlDoc** out) {
+    if (out == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    if (keyBlock.fekLength == 0 && signature.empty()) {
+        return ZAV_ERR_NOT_READY;
+    }
+    if (encryptedFek.empty()) {
+        const ZAVerror wrapped = WrapFEK(serverInfo.GetPublicKey());
+        if (wrapped <= ZAV_ERR_SERVICE_CLIENT) {
+            return wrapped;
+        }
+    }
+    if (signature.empty()) {
+        const ZAVerror signedResult = ComputeSignature(&signature, VARNORV_HMAC_SHA384);
+        if (signedResult <= ZAV_ERR_SERVICE_CLIENT) {
+            return signedResult;
+        }
+    }
+    const std::string uuidText = UuidText();
+    RecordsV1Values values{};
+    values.customerId = serverInfo.GetCustomerId();
+    values.domainId = serverInfo.GetDomainId();
+    values.authUrl = serverInfo.GetAuthUrl();
+    values.kmsUrl = serverInfo.GetKmsUrl();
+    values.documentUuid = uuidText.c_str();
+    values.name = name.c_str();
+    values.creationTime = creationTime;
+    values.encryptionTime = encryptionTime;
+    values.tenantKeyId = serverInfo.GetKeyId();
+    values.fekAlgorithm = fekAlgorithm.c_str();
+    values.blob = blob.c_str();
+    values.signature = signature.c_str();
+    values.tag = tag.c_str();
+    return BuildRecordsXmlV1(values, out);
+}
+
+ZAVerror ZAVDocumentHeaderImpl::ParseRecords(xmlDoc* document) {
+    xmlNode* root = document == nullptr ? nullptr : xmlDocGetRootElement(document);
+    if (root == nullptr) {
+        return ZAV_ERR_XML_PARSE;
+    }
+    xmlNode* records = FindRecordsElement(root);
+    if (records == nullptr) {
+        return ZAV_ERR_XML_PARSE;
+    }
+    if (records->children == nullptr) {
+        return ZAV_ERR_NOT_AVAILABLE;
+    }
+    bool taken = false;
+    ZAVerror recordStatus = ZAV_OK;
+    for (xmlNode* record = records->children; record != nullptr; record = record->next) {
+        if (!IsElementNamed(record, kRecordElement)) {
+            continue;
+        }
+        RecordSlots slots;
+        ZAVerror result = CollectRecordSlots(document, record, &slots);
+        if (result != ZAV_OK) {
+            return result;
+        }
+        if (!HasAllFields(slots)) {
+            continue;
+        }
+        if (taken) {
+            return ZAV_ERR_MULTIPLE_RECORDS;
+        }
+        XmlStringPtr texts[kRecordFieldCount];
+        for (int field = 0; field < kRecordFieldCount; ++field) {
+            texts[field] = ElementText(document, slots.fields[field]);
+            if (!texts[field]) {
+                return ZAV_ERR_MISSING_FIELD;
+            }
+        }
+        auto text = [&texts](RecordField field) { return Chars(texts[field].get()); };
+        if (strlen(text(kFieldTenantKeyId)) > kRecordsMaxKeyIdLength) {
+            return ZAV_ERR_BUFFER_TOO_SMALL;
+        }
+        serverInfo.Init(text(kFieldCustomerId), text(kFieldDomainId), text(kFieldAuthUrl),
+                        text(kFieldKmsUrl), nullptr, nullptr, text(kFieldTenantKeyId),
+                        static_cast<uint64_t>(encryptionTime), 1, nullptr, nullptr, nullptr);
+        name = text(kFieldName);
+        fekAlgorithm = text(kFieldFekAlgorithm);
+        signature = text(kFieldData);
+        ParseV1Time(text(kFieldEncryptionTime), &encryptionTime);
+        ParseV1Time(text(kFieldCreationTime), &creationTime);
+        UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>(text(kFieldDocumentUuid))),
+                        &uuid);
+        recordStatus = ParseBlob(text(kFieldBlob));
+        versionText = kVersionTextV1;
+        if (recordStatus <= ZAV_ERR_SERVICE_CLIENT) {
+            return recordStatus;
+        }
+        taken = true;
+    }
+    return taken ? recordStatus : ZAV_ERR_NOT_AVAILABLE;
+}
+
+ZAVerror ZAVDocumentHeaderImpl::PrintServerHeader(char* buffer, uint32_t* length) {
+    if (length == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    const uint32_t capacity = *length;
+    if (buffer != nullptr && capacity != 0) {
+        memset(buffer, 0, capacity);
+    }
+    if (encryptedFek.empty()) {
+        if (keyBlock.fekLength == 0) {
+            return ZAV_ERR_NO_FEK;
+        }
+        const ZAVerror wrapped = WrapFEK(serverInfo.GetPublicKey());
+        if (wrapped <= ZAV_ERR_SERVICE_CLIENT) {
+            return wrapped;
+        }
+        // The blob changed, so a signature made over the old one no longer holds.
+        signature.clear();
+    }
+    if (signature.empty()) {
+        // The time is signed, so it is filled in only while no signature covers it yet.
+        if (encryptionTime == 0) {
+            encryptionTime = static_cast<int64_t>(::time(nullptr));
+        }
+        const ZAVerror signedResult = ComputeSignature(&signature, VARNORV_HMAC_SHA384);
+        if (signedResult <= ZAV_ERR_SERVICE_CLIENT) {
+            return signedResult;
+        }
+    }
+    const std::string uuidText = UuidText();
+    ServerHeaderValues values{};
+    values.customerId = serverInfo.GetCustomerId();
+    values.domainId = serverInfo.GetDomainId();
+    values.documentUuid = uuidText.c_str();
+    values.name = name.c_str();
+    values.creationTime = creationTime;
+    values.encryptionTime = encryptionTime;
+    values.keyId = serverInfo.GetKeyId();
+    values.fekAlgorithm = fekAlgorithm.c_str();
+    values.blob = blob.c_str();
+    values.signature = signature.c_str();
+    xmlDoc* built = nullptr;
+    const ZAVerror result = BuildServerHeaderXml(values, &built);
+    if (result != ZAV_OK) {
+        return result;
+    }
+    XmlDocPtr document(built);
+    xmlChar* dumped = nullptr;
+    int dumpedLength = 0;
+    xmlDocDumpMemoryEnc(document.get(), &dumped, &dumpedLength, kDumpEncoding);
+    XmlStringPtr text(dumped);
+    if (!text || dumpedLength <= 0) {
+        return ZAV_ERR_OUT_OF_MEMORY;
+    }
+    *length = static_cast<uint32_t>(dumpedLength);
+    if (*length > capacity) {
+        return ZAV_ERR_BUFFER_TOO_SMALL;
+    }
+    if (buffer != nullptr) {
+        memcpy(buffer, text.get(), *length);
+    }
+    return ZAV_OK;
+}
+
+uint32_t ZAVDocumentHeaderImpl::GetServerHeaderSize() {
+    uint32_t length = 0;
+    if (PrintServerHeader(nullptr, &length) == ZAV_ERR_BUFFER_TOO_SMALL) {
+        return length;
+    }
+    return 0;
+}

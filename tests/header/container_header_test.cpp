@@ -1,0 +1,234 @@
+#include "header/container_header.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "header/recovery_block.h"
+#include "v1_formats_fixture.h"
+
+namespace {
+
+using v1_formats::NewGeneratedHeader;
+using v1_formats::TestHeader;
+
+uint32_t ReadU32(const uint8_t* bytes) {
+    uint32_t value;
+    memcpy(&value, bytes, sizeof(value));
+    return value;
+}
+
+class ContainerLayout : public ::testing::Test {
+  protected:
+    void SetUp() override { v1_formats::UseValidRecoverySettings(); }
+    void TearDown() override { v1_formats::UseRecoverySettings(nullptr); }
+
+    // A generated header whose records XML text has exactly xmlLength bytes; the name is the only
+    // value of variable length, so it is sized to reach the target.
+    static std::unique_ptr<TestHeader> HeaderWithXmlLength(uint32_t xmlLength) {
+        std::unique_ptr<TestHeader> probe(NewGeneratedHeader("n"));
+        const uint32_t probeLength = probe->containerHeader.xmlLength;
+        EXPECT_LT(probeLength, xmlLength);
+        const std::string name(1 + xmlLength - probeLength, 'n');
+        std::unique_ptr<TestHeader> header(NewGeneratedHeader(name.c_str()));
+        EXPECT_EQ(header->containerHeader.xmlLength, xmlLength);
+        return header;
+    }
+
+    static std::vector<uint8_t> WriteHead(TestHeader& header) {
+        std::vector<uint8_t> area(kHeaderAreaSize, 0xee);
+        uint32_t length = static_cast<uint32_t>(area.size());
+        EXPECT_EQ(header.WriteDocumentHead(area.data(), &length), ZAV_OK);
+        EXPECT_EQ(length, header.GetBodyLength() + kContainerHeaderSize);
+        return area;
+    }
+};
+
+TEST(ContainerHeaderRule, TemplateOffsetFollowsTheXmlLength) {
+    const struct {
+        uint32_t xmlLength;
+        uint64_t templateOffset;
+    } cases[] = {
+        {0, 4168},
+        {1, 4168},
+        {4092, 4168},
+        {4093, 8264},
+        {8188, 8264},
+        {8189, 12360},
+        {UINT32_MAX, 4294971464ULL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TemplateOffsetFor(c.xmlLength), c.templateOffset) << c.xmlLength;
+    }
+}
+
+TEST(ContainerHeaderRule, MagicWordsInEitherOrder) {
+    EXPECT_TRUE(IsContainerMagic(0x2d2d213c, 0x13100415));
+    EXPECT_TRUE(IsContainerMagic(0x13100415, 0x2d2d213c));
+    EXPECT_FALSE(IsContainerMagic(0x2d2d213c, 0x2d2d213c));
+    EXPECT_FALSE(IsContainerMagic(0x13100415, 0));
+    const uint8_t open[4] = {'<', '!', '-', '-'};
+    EXPECT_EQ(ReadU32(open), kContainerMagic1);
+}
+
+TEST_F(ContainerLayout, XmlOf4092BytesPutsTheTemplateAt4168And4093At8264) {
+    for (const auto& c : {std::make_pair(4092u, 4168u), std::make_pair(4093u, 8264u)}) {
+        auto header = HeaderWithXmlLength(c.first);
+        const ContainerHeader& h = header->containerHeader;
+        EXPECT_EQ(h.templateOffset, c.second);
+        EXPECT_EQ(header->GetTemplateOffset(), c.second);
+        EXPECT_EQ(h.templateLength, strlen(header->GetHtmlTemplate()) + 1);
+        EXPECT_EQ(header->recoverySize, RecoveryBlockSizeFor(c.first));
+        EXPECT_EQ(h.bodyLength, h.templateOffset + h.templateLength - 72 + header->recoverySize);
+        EXPECT_EQ(h.contentOffset, kHeaderAreaSize);
+        EXPECT_EQ(h.magic1, kContainerMagic1);
+        EXPECT_EQ(h.magic2, kContainerMagic2);
+        EXPECT_EQ(h.version, kHeaderVersion1);
+        EXPECT_EQ(h.fixedTag, kContainerFixedTag);
+    }
+}
+
+TEST_F(ContainerLayout, HeadHoldsHeaderXmlTemplateAndBlock) {
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    ASSERT_EQ(header->GetStatus(), ZAV_OK);
+    const std::vector<uint8_t> area = WriteHead(*header);
+    const ContainerHeader& h = header->containerHeader;
+
+    EXPECT_EQ(memcmp(area.data(), "<!--", 4), 0);
+    EXPECT_EQ(memcmp(area.data(), &h, kContainerHeaderSize), 0);
+    EXPECT_NE(h.bodyCrc, 0u);
+    EXPECT_EQ(ReadU32(area.data() + 24), CalculateCRC(0, area.data() + 72, h.bodyLength));
+
+    const std::string xml = header->RecordsText();
+    ASSERT_EQ(xml.size(), h.xmlLength);
+    EXPECT_EQ(memcmp(area.data() + 72, xml.data(), xml.size()), 0);
+    EXPECT_EQ(memcmp(area.data() + 72 + xml.size(), kXmlClosing, 4), 0);
+    for (size_t i = 72 + xml.size() + 4; i < h.templateOffset; ++i) {
+        ASSERT_EQ(area[i], 0) << i;
+    }
+    const char* text = header->GetHtmlTemplate();
+    EXPECT_EQ(memcmp(area.data() + h.templateOffset, text, strlen(text) + 1), 0);
+    const size_t block = h.templateOffset + h.templateLength;
+    EXPECT_EQ(memcmp(area.data() + block, header->recoveryData.data(), header->recoverySize), 0);
+    EXPECT_EQ(block + header->recoverySize, 72u + h.bodyLength);
+    for (size_t i = 72 + h.bodyLength; i < area.size(); ++i) {
+        ASSERT_EQ(area[i], 0) << i;  // the whole capacity was zeroed
+    }
+}
+
+TEST_F(ContainerLayout, HeadCapacityIsBodyLengthPlus72) {
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    const uint32_t bodyLength = header->GetBodyLength();
+    std::vector<uint8_t> buffer(bodyLength + 72, 0xee);
+
+    uint32_t length = bodyLength + 71;
+    EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, bodyLength + 72);
+    EXPECT_EQ(buffer[0], 0xee);  // nothing written
+
+    length = 0;
+    EXPECT_EQ(header->WriteDocumentHead(nullptr, &length), ZAV_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, bodyLength + 72);
+
+    length = bodyLength + 72;
+    EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_OK);
+    EXPECT_EQ(length, bodyLength + 72);
+    EXPECT_EQ(memcmp(buffer.data(), "<!--", 4), 0);
+}
+
+TEST_F(ContainerLayout, BodyCapacityIsBodyLength) {
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    const uint32_t bodyLength = header->GetBodyLength();
+    std::vector<uint8_t> buffer(bodyLength, 0xee);
+    uint32_t length = bodyLength - 1;
+    EXPECT_EQ(header->WriteBody(buffer.data(), &length), ZAV_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, bodyLength);
+    EXPECT_EQ(buffer[0], 0xee);
+    length = bodyLength;
+    EXPECT_EQ(header->WriteBody(buffer.data(), &length), ZAV_OK);
+    EXPECT_EQ(length, bodyLength);
+    EXPECT_EQ(header->containerHeader.bodyCrc, CalculateCRC(0, buffer.data(), bodyLength));
+}
+
+TEST_F(ContainerLayout, TemplateComesFromTheServerInfoWhenTheHeaderHasNone) {
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    ASSERT_TRUE(header->AssignHtmlTemplate(nullptr));
+    EXPECT_EQ(header->UpdateLayout(), ZAV_OK);
+    const char* tenant = header->serverInfo.GetHtmlTemplate();
+    ASSERT_NE(tenant, nullptr);
+    EXPECT_EQ(header->containerHeader.templateLength, strlen(tenant) + 1);
+    const std::vector<uint8_t> area = WriteHead(*header);
+    EXPECT_EQ(
+        memcmp(area.data() + header->containerHeader.templateOffset, tenant, strlen(tenant) + 1),
+        0);
+}
+
+TEST_F(ContainerLayout, WithoutAnyTemplateTheBodyHoldsOneZeroThenTheBlock) {
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    ASSERT_TRUE(header->AssignHtmlTemplate(nullptr));
+    header->serverInfo.SetHtmlTemplate(nullptr);
+    EXPECT_EQ(header->UpdateLayout(), ZAV_OK);
+    const ContainerHeader& h = header->containerHeader;
+    EXPECT_EQ(h.templateLength, 1u);
+    EXPECT_EQ(h.bodyLength, h.templateOffset + 1 - 72 + header->recoverySize);
+    const std::vector<uint8_t> area = WriteHead(*header);
+    EXPECT_EQ(area[h.templateOffset], 0);
+    EXPECT_EQ(ReadU32(area.data() + h.templateOffset + 1), kRecoveryMagic);
+}
+
+TEST_F(ContainerLayout, WithoutRecoverySettingsTheBodyHasNoBlock) {
+    v1_formats::UseRecoverySettings(nullptr);
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    EXPECT_EQ(header->GetStatus(), ZAV_WARN_NO_RECOVERY_BLOCK);
+    EXPECT_TRUE(header->IsValid());
+    EXPECT_EQ(header->UpdateLayout(), ZAV_WARN_NO_RECOVERY_BLOCK);
+    const ContainerHeader& h = header->containerHeader;
+    EXPECT_EQ(header->recoverySize, 0u);
+    EXPECT_EQ(h.bodyLength, h.templateOffset + h.templateLength - 72);
+    const std::vector<uint8_t> area = WriteHead(*header);
+    EXPECT_EQ(ReadU32(area.data() + 24), CalculateCRC(0, area.data() + 72, h.bodyLength));
+}
+
+TEST_F(ContainerLayout, LockedHeaderCanBeWritten) {
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    ASSERT_EQ(header->SetFEK(nullptr, 0, 0), ZAV_OK);
+    ASSERT_FALSE(header->HasFEK());
+    const std::vector<uint8_t> area = WriteHead(*header);
+    EXPECT_EQ(memcmp(area.data(), "<!--", 4), 0);
+}
+
+TEST_F(ContainerLayout, InvalidHeaderWritesNothing) {
+    TestHeader header;
+    std::vector<uint8_t> buffer(kHeaderAreaSize, 0xee);
+    uint32_t length = kHeaderAreaSize;
+    EXPECT_EQ(header.WriteDocumentHead(buffer.data(), &length), ZAV_ERR_NOT_READY);
+    EXPECT_EQ(header.WriteBody(buffer.data(), &length), ZAV_ERR_NOT_READY);
+    EXPECT_EQ(length, kHeaderAreaSize);
+    EXPECT_EQ(buffer[0], 0xee);
+}
+
+TEST_F(ContainerLayout, TemplateLongerThanItsLayoutIsNotWritten) {
+    // As a parsed header can be: its layout comes from the file, its template from the text the
+    // file held at the template offset.
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    header->containerHeader.templateLength = 5;
+    std::vector<uint8_t> buffer(kHeaderAreaSize, 0xee);
+    uint32_t length = kHeaderAreaSize;
+    EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_ERR_NOT_READY);
+    EXPECT_EQ(buffer[0], 0xee);
+    EXPECT_EQ(buffer[100], 0xee);
+}
+
+TEST_F(ContainerLayout, LayoutThatPutsTheTemplateIntoTheXmlIsNotWritten) {
+    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+    header->containerHeader.templateOffset = 72 + header->containerHeader.xmlLength + 3;
+    std::vector<uint8_t> buffer(kHeaderAreaSize, 0xee);
+    uint32_t length = kHeaderAreaSize;
+    EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_ERR_NOT_READY);
+    EXPECT_EQ(buffer[72], 0xee);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Shared pieces of the version-1 format tests: a tenant with a real RSA key, a header whose
+// fields the tests can reach, recovery settings files, and XML parsing as the container reader
+// does it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "frame/server_info.h"
+#include "header/header_v1.h"
+#include "header/recovery_block.h"
+#include "varnorv/crypt.h"
+
+namespace v1_formats {
+
+constexpr char kTemplate[] = "<html><head><title>t</title></head><body>protected";
+constexpr char kRecoveryKeyHex[] =
+    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+constexpr char kRecoveryNonceHex[] = "0123456789abcdef";
+constexpr uint64_t kRecoveryNonce = 0x0123456789abcdefULL;
+
+// The Base64 public key of one RSA-2048 key pair, made once per test program.
+inline const std::string& TenantPublicKey() {
+    static const std::string key = [] {
+        CryptoContext* context = nullptr;
+        std::string text;
+        if (InitCryptoContext(&context, 0) == 0 && GenerateNewRSAKey(context, 2048) == 0) {
+            char buffer[2048] = {};
+            uint32_t length = sizeof(buffer);
+            if (ExportRSAPubKey(context, buffer, &length) == 0) {
+                text.assign(buffer);
+            }
+        }
+        CleanupCryptoContext(context);
+        return text;
+    }();
+    return key;
+}
+
+// A complete version-1 tenant.
+inline void InitTenant(ZAVServerInfoImpl* server) {
+    server->Init("customer-1", "domain-1", "https://auth.example.com/", "kms.example.com",
+                 kTemplate, TenantPublicKey().c_str(), nullptr, 1700000000, 1, nullptr, nullptr,
+                 nullptr);
+}
+
+// A header whose protected fields the tests set and read.
+class TestHeader : public ZAVDocumentHeaderImpl {
+  public:
+    using ZAVDocumentHeaderImpl::blob;
+    using ZAVDocumentHeaderImpl::containerHeader;
+    using ZAVDocumentHeaderImpl::creationTime;
+    using ZAVDocumentHeaderImpl::encryptedFek;
+    using ZAVDocumentHeaderImpl::encryptionTime;
+    using ZAVDocumentHeaderImpl::fekAlgorithm;
+    using ZAVDocumentHeaderImpl::htmlTemplate;
+    using ZAVDocumentHeaderImpl::keyBlock;
+    using ZAVDocumentHeaderImpl::name;
+    using ZAVDocumentHeaderImpl::recordsXml;
+    using ZAVDocumentHeaderImpl::recoveryData;
+    using ZAVDocumentHeaderImpl::recoverySize;
+    using ZAVDocumentHeaderImpl::serverInfo;
+    using ZAVDocumentHeaderImpl::signature;
+    using ZAVDocumentHeaderImpl::status;
+    using ZAVDocumentHeaderImpl::tag;
+    using ZAVDocumentHeaderImpl::tagBase64;
+    using ZAVDocumentHeaderImpl::uuid;
+    using ZAVDocumentHeaderImpl::versionText;
+    using ZAVDocumentHeaderImpl::ZAVDocumentHeaderImpl;
+
+    std::string RecordsText() const {
+        return recordsXml.empty() ? std::string() : std::string(recordsXml.chars());
+    }
+};
+
+// A generated version-1 header of the test tenant.
+inline TestHeader* NewGeneratedHeader(const char* name) {
+    ZAVServerInfoImpl server;
+    InitTenant(&server);
+    return new TestHeader(&server, name, 1600000000, nullptr);
+}
+
+// Where the tests keep their files.
+inline std::string TestDirectory() {
+    const char* dir = getenv("VARNORV_TEST_TMP");
+    std::string path = dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+    mkdir(path.c_str(), 0700);
+    return path;
+}
+
+inline std::string WriteFile(const std::string& fileName, const std::string& content) {
+    const std::string path = TestDirectory() + "/" + fileName;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+}
+
+// Points the library at a settings file with the given content (or at none) and makes it read
+// the settings again.
+inline void UseRecoverySettings(const std::string* content) {
+    if (content == nullptr) {
+        unsetenv(kRecoveryFileVariable);
+    } else {
+        setenv(kRecoveryFileVariable, WriteFile("recovery-settings.txt", *content).c_str(), 1);
+    }
+    ResetRecoverySettingsForTesting();
+}
+
+inline std::string ValidRecoverySettings() {
+    return std::string(kRecoveryKeyHex) + "\n" + kRecoveryNonceHex + "\n";
+}
+
+inline void UseValidRecoverySettings() {
+    const std::string content = ValidRecoverySettings();
+    UseRecoverySettings(&content);
+}
+
+// Parses records text as the container reader does: no network, no external entities, no DTD.
+inline XmlDocPtr ParseXml(const std::string& text) {
+    return XmlDocPtr(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+}  // namespace v1_formats
