@@ -16,9 +16,6 @@
 #include "varnorv/rest_call_data.h"
 #include "varnorv/zav_error.h"
 
-// The host's cache object; InitZAVLib keeps the pointer, it never owns the object.
-class ZAVCacheProvider;
-
 // Lifecycle and settings: start, stop, and what is only forwarded to the service client.
 VARNORV_EXTERN_C VARNORV_API ZAVerror InitZAVLib(ZAVCacheProvider* cacheProvider,
                                                  uint8_t clientFlag, uint8_t offlineMode,
