@@ -62,4 +62,39 @@ TEST(SystemFacts, WindowsOnlyFactsAnswerAsTheFailingCall) {
     EXPECT_EQ(GetSystemMetrics(SM_SERVERR2), 0);
 }
 
+constexpr uint32_t kBase64NoLineBreaks = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+
+TEST(BinaryToText, Base64WithoutLineBreaksAndItsSizeProtocol) {
+    // Long enough that a line-breaking encoder would have broken it.
+    const std::string data(100, 'A');
+    std::string expected;
+    for (int i = 0; i < 33; ++i) {
+        expected += "QUFB";
+    }
+    expected += "QQ==";
+    uint32_t length = 0;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    ASSERT_TRUE(CryptBinaryToStringA(bytes, 100, kBase64NoLineBreaks, nullptr, &length));
+    EXPECT_EQ(length, expected.size() + 1);
+
+    std::string text(expected.size() + 1, 'x');
+    length = static_cast<uint32_t>(expected.size());
+    EXPECT_FALSE(CryptBinaryToStringA(bytes, 100, kBase64NoLineBreaks, &text[0], &length));
+    EXPECT_EQ(text, std::string(expected.size() + 1, 'x'));
+
+    length = static_cast<uint32_t>(text.size());
+    ASSERT_TRUE(CryptBinaryToStringA(bytes, 100, kBase64NoLineBreaks, &text[0], &length));
+    EXPECT_EQ(length, expected.size());
+    EXPECT_EQ(text, expected + '\0');
+}
+
+TEST(BinaryToText, OtherFormsAreRefused) {
+    const uint8_t bytes[3] = {1, 2, 3};
+    char text[16] = {};
+    uint32_t length = sizeof(text);
+    EXPECT_FALSE(CryptBinaryToStringA(bytes, 3, CRYPT_STRING_BASE64, text, &length));
+    EXPECT_FALSE(CryptBinaryToStringA(nullptr, 3, kBase64NoLineBreaks, text, &length));
+    EXPECT_EQ(text[0], '\0');
+}
+
 }  // namespace
