@@ -23,9 +23,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <type_traits>
 
 #include "header/container_header.h"
+#include "varnorv/crypt.h"
 
 // Largest FEK a header holds.
 constexpr uint32_t kFekCapacity = 32;
@@ -89,3 +91,14 @@ static_assert(kExportKeyBlockSizeOffset == 72, "record's key block size at 72");
 static_assert(kExportFekLengthOffset == 104, "record's FEK length at 104");
 static_assert(kExportSignatureOffset == 148, "signature text at 148");
 static_assert(kKeyExportOverhead == 149, "record is the signature length + 149");
+
+// Owner of an FEK context of the crypto library, which wipes the key it holds on release.
+struct FekContextFree {
+    void operator()(FEKContext* context) const noexcept { CleanupFEKContext(context); }
+};
+using FekContextPtr = std::unique_ptr<FEKContext, FekContextFree>;
+
+// A mode-1 context for the given key (null and 0 for none yet); null when the crypto library
+// cannot open one.
+FekContextPtr OpenFekContext(const uint8_t* fek, uint32_t fekLength, uint64_t nonce,
+                             const char* algorithm);

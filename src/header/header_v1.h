@@ -63,6 +63,7 @@ constexpr char kVersionTextV1[] = "01.01";
 constexpr uint32_t kV1PlainChunkSize = 512;
 
 class ZAVDocumentHeaderImpl;
+struct V1HeaderTexts;
 
 // Reads a version-1 header area; a free function of the header subsystem.
 ZAVDocumentHeaderImpl* ParseV1Header(const uint8_t* buffer, uint32_t length, ZAVerror* status);
@@ -236,8 +237,13 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     // The common computation behind every ComputeSignature: HMAC of kind over input, keyed with
     // the header's FEK, as Base64 into *out (replaced only on success).
     ZAVerror SignText(const std::string& input, int32_t kind, std::string* out);
-    // The text that a version-1 signature covers.
-    std::string SignatureInputV1() const;
+    // The text that a version-1 signature covers; false when the UUID text cannot be formed.
+    bool SignatureInputV1(std::string* input);
+    // The values of the version-1 records and server header; the texts point into the header
+    // and into uuidText (records_v1.h).
+    void CollectV1Texts(const std::string& uuidText, V1HeaderTexts* texts);
+    // A context made from the header's key: FEK, its length, the nonce and the algorithm text.
+    FekContextPtr OpenKeyContext();
     // Sets or clears one registration text within its limit.
     static ZAVerror SetLimitedText(std::string* field, const char* text, size_t limit);
 
@@ -274,4 +280,6 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
 
     // The empty state shared by the constructors and Reset (key block size 72, status -30011).
     void ClearFields();
+    // Empties the five registration texts and the list.
+    void ClearRegistrationAttributes();
 };

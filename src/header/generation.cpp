@@ -1,0 +1,148 @@
+// Header generation: the exported generators and the version-1 generate constructor.
+#include "header/generation.h"
+
+#include <openssl/crypto.h>
+#include <string.h>
+#include <time.h>
+
+#include <new>
+
+#include "header/header_v1.h"
+#include "varnorv/varnorv.h"
+
+namespace {
+
+// Major version of a header version word.
+uint32_t MajorVersion(uint32_t version) { return version >> 16; }
+
+}  // namespace
+
+ZAVDocumentHeaderImpl::ZAVDocumentHeaderImpl(ZAVServerInfo* server, const char* nameText,
+                                             int64_t creation, const char* uuidText)
+    : ZAVDocumentHeaderImpl() {
+    creationTime = creation;
+    InitV1Header(server, nameText, uuidText);
+}
+
+void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* nameText,
+                                         const char* uuidText) {
+    if (server == nullptr) {
+        status = ZAV_ERR_INVALID_ARGUMENT;
+        return;
+    }
+    name.assign(nameText != nullptr ? nameText : "");
+    serverInfo.CopyFrom(static_cast<ZAVServerInfoImpl*>(server));
+
+    memset(&containerHeader, 0, sizeof(containerHeader));
+    OPENSSL_cleanse(&keyBlock, sizeof(keyBlock));
+    keyBlock.size = kKeyBlockSize;
+    tag.clear();
+    tagBase64.clear();
+    signature.clear();
+    blob.clear();
+    ClearRegistrationAttributes();
+
+    containerHeader.version = kHeaderVersion1;
+    containerHeader.fixedTag = kContainerFixedTag;
+    versionText = kVersionTextV1;
+    uint32_t idHashLength = kIdHashLength;
+    server->GetIdHash(containerHeader.idHash, &idHashLength);
+
+    if (!AssignHtmlTemplate(serverInfo.GetHtmlTemplate())) {
+        status = ZAV_ERR_TEMPLATE_INVALID;
+        return;
+    }
+    // A text that is not a UUID is no error: the document simply gets a new one.
+    if (uuidText == nullptr || uuidText[0] == '\0' ||
+        UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>(uuidText)), &uuid) !=
+            RPC_S_OK) {
+        UuidCreate(&uuid);
+    }
+
+    keyBlock.fekLength = 0;
+    ClearEncryptedFEK();
+    encryptionTime = static_cast<int64_t>(time(nullptr));
+
+    status = GenerateFEK();
+    if (status <= ZAV_ERR_SERVICE_CLIENT) {
+        return;
+    }
+    status = WrapFEK(server->GetPublicKey());
+    if (status <= ZAV_ERR_SERVICE_CLIENT) {
+        return;
+    }
+    status = SerializeRecords();
+    if (status <= ZAV_ERR_SERVICE_CLIENT) {
+        return;
+    }
+    // Laid out once more, so that the status carries the layout's warning.
+    status = UpdateLayout();
+}
+
+ZAVerror ZAVGenerateHeaderWithUUIDAndOwner(ZAVServerInfo* server, const char* name,
+                                           int64_t creationTime, const char* uuidText,
+                                           ZAVAuthenticationInfo* owner, ZAVDocumentHeader** out) {
+    if (out == nullptr || server == nullptr || name == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    const uint32_t version = server->GetVersion();
+    if (version == 0) {
+        return ZAV_ERR_UNSUPPORTED_VERSION;
+    }
+    if (!server->IsComplete()) {
+        return ZAV_ERR_NOT_SUPPORTED;
+    }
+    // Only version-1 headers can be generated so far.
+    if (version != 1) {
+        return ZAV_ERR_UNSUPPORTED_VERSION;
+    }
+    ZAVDocumentHeaderImpl* header = nullptr;
+    try {
+        header = new (std::nothrow) ZAVDocumentHeaderImpl(server, name, creationTime, uuidText);
+    } catch (const std::bad_alloc&) {
+        header = nullptr;
+    }
+    if (header == nullptr) {
+        *out = nullptr;
+        return ZAV_ERR_OUT_OF_MEMORY;
+    }
+    if (!header->CanEncrypt(nullptr)) {
+        header->Release();
+        return ZAV_ERR_UNEXPECTED;
+    }
+    header->SetPermissions(1, 1, 1, 1, 1, 1, static_cast<int64_t>(time(nullptr)) + kGrantSeconds);
+    *out = header->AsInterface();
+    if (owner == nullptr) {
+        return ZAV_OK;
+    }
+    if (MajorVersion(header->GetVersion()) == 1) {
+        return ZAV_WARN_OWNER_NOT_SET;
+    }
+    const char* ownerId = owner->GetUserID();
+    if (ownerId == nullptr) {
+        return ZAV_OK;
+    }
+    return header->SetOwnerId(ownerId) == ZAV_OK ? ZAV_OK : ZAV_WARN_OWNER_NOT_SET;
+}
+
+ZAVerror ZAVGenerateHeader(ZAVServerInfo* server, const char* name, int64_t creationTime,
+                           ZAVDocumentHeader** out) {
+    return ZAVGenerateHeaderWithUUIDAndOwner(server, name, creationTime, nullptr, nullptr, out);
+}
+
+ZAVerror ZAVGenerateHeaderWithOwner(ZAVServerInfo* server, const char* name, int64_t creationTime,
+                                    ZAVAuthenticationInfo* owner, ZAVDocumentHeader** out) {
+    return ZAVGenerateHeaderWithUUIDAndOwner(server, name, creationTime, nullptr, owner, out);
+}
+
+ZAVerror ZAVGenerateHeaderWithUUID(ZAVServerInfo* server, const char* name, int64_t creationTime,
+                                   const char* uuidText, ZAVDocumentHeader** out) {
+    return ZAVGenerateHeaderWithUUIDAndOwner(server, name, creationTime, uuidText, nullptr, out);
+}
+
+ZAVerror ZAVCloneHeader(ZAVDocumentHeader* source, uint32_t, ZAVDocumentHeader** out) {
+    if (source == nullptr || out == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    return ZAV_ERR_NOT_SUPPORTED;
+}
