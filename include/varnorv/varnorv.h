@@ -80,3 +80,29 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCheckUserPermissions(ZAVServerInfo* ser
                                                               ZAVAuthenticationInfo* signIn,
                                                               uint32_t* capabilities,
                                                               RestCallData* rcd);
+
+// Header generation: a new header for the tenant that server describes, of the version the
+// server info names, with all six permissions granted for 120 days. name is required (an empty
+// name gives no usable header); creationTime is stored as given; uuidText, when given and a
+// 36-character UUID text, becomes the document UUID (otherwise a new one is created); owner, when
+// given, names the owner of a version-2 header (-10012 for a version-1 header, which is still
+// delivered). *out is written on success and warnings, and set to null when memory runs out.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGenerateHeader(ZAVServerInfo* server, const char* name,
+                                                        int64_t creationTime,
+                                                        ZAVDocumentHeader** out);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGenerateHeaderWithOwner(ZAVServerInfo* server,
+                                                                 const char* name,
+                                                                 int64_t creationTime,
+                                                                 ZAVAuthenticationInfo* owner,
+                                                                 ZAVDocumentHeader** out);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGenerateHeaderWithUUID(ZAVServerInfo* server,
+                                                                const char* name,
+                                                                int64_t creationTime,
+                                                                const char* uuidText,
+                                                                ZAVDocumentHeader** out);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGenerateHeaderWithUUIDAndOwner(
+    ZAVServerInfo* server, const char* name, int64_t creationTime, const char* uuidText,
+    ZAVAuthenticationInfo* owner, ZAVDocumentHeader** out);
+// Headers cannot be cloned: -40000, or -30001 when source or out is null. flags is not read.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCloneHeader(ZAVDocumentHeader* source, uint32_t flags,
+                                                     ZAVDocumentHeader** out);
