@@ -1,9 +1,11 @@
 // VarnOrvCrypt: the cryptography library the product imports.
 //
 // Contract: every function returns an i32 where 0 means success unless its comment says
-// otherwise; a negative value is a failure. Keys live only inside contexts, which wipe them
-// (OPENSSL_cleanse) when released. Contexts carry no lock: one context serves one thread at a
-// time; the functions without a context are thread-safe.
+// otherwise; a negative value is a failure (VARNORV_CRYPT_ERR_*). A failed call stores none of
+// its out-parameters (counts, lengths, pointers, flags, contexts). Keys live only inside contexts,
+// which wipe them (OPENSSL_cleanse) when released, together with every derived key and plain
+// buffer. Contexts carry no lock: one context serves one thread at a time; the functions without a
+// context are thread-safe. No call leaves entries in the thread's OpenSSL error queue.
 //
 // FEK context layout that callers read directly (the rest is private to the library):
 //   0   u8*   fek        the file encryption key (32 bytes once generated or given)
@@ -20,6 +22,8 @@
 //   mode 1        AES-256-XTS over 512-byte units, tweak = nonce and unit index, keys from HKDF
 //   mode 2        512-byte plain chunks, AES-256-CBC with a random IV per chunk, then
 //                 HMAC-SHA-384 (encrypt-then-MAC); a chunk text is Base64(IV || cipher || tag)
+// Key derivation labels and the exact chunk layout are documented in stream_cipher.h and
+// chunk_cipher.h of the library's sources.
 #pragma once
 
 #include <stddef.h>
@@ -42,6 +46,14 @@ typedef struct FEKContext {
 // Holds an RSA key pair; opaque to callers.
 typedef struct CryptoContext CryptoContext;
 
+// Failure results.
+#define VARNORV_CRYPT_ERR_ARGUMENT (-1)  // missing pointer; bad length, offset, kind, mode or flag
+#define VARNORV_CRYPT_ERR_STATE (-2)     // the context lacks what the call needs (key, mode)
+#define VARNORV_CRYPT_ERR_CAPACITY (-3)  // the result does not fit the capacity given
+#define VARNORV_CRYPT_ERR_INPUT (-4)     // input that does not decode or does not open
+#define VARNORV_CRYPT_ERR_OPENSSL (-5)   // OpenSSL failed
+#define VARNORV_CRYPT_ERR_MEMORY (-6)    // out of memory
+
 // Content cipher modes of InitFEKContext.
 #define VARNORV_CRYPT_MODE_STREAM 1
 #define VARNORV_CRYPT_MODE_CHUNKED 2
@@ -52,6 +64,8 @@ typedef struct CryptoContext CryptoContext;
 #define VARNORV_HMAC_SHA384 3
 // Unit of the mode-1 cipher: lengths and stream offsets are multiples of it.
 #define VARNORV_CRYPT_UNIT 512
+// Longest key a FEK context holds.
+#define VARNORV_CRYPT_MAX_FEK 64
 
 // Text length of the Base64 form of length bytes, without NUL: 4 * ceil(length / 3).
 VARNORV_API int32_t Base64GetEncodeLength(uint32_t length);
@@ -60,7 +74,9 @@ VARNORV_API int32_t Base64Encode(const uint8_t* data, uint32_t length, char* out
 // Upper bound of the decoded size of a text of textLength characters: 3 * textLength / 4.
 VARNORV_API int32_t Base64GetDecodeLength(uint32_t textLength);
 // Decodes length characters; *size is the capacity on entry and the bytes written on return.
-// Characters outside the alphabet and bad padding are refused.
+// Refused: a length that is not a multiple of 4, characters outside the alphabet (line breaks
+// and blanks included), "=" anywhere but in the last one or two places, and padding whose
+// unused bits are not zero. Nothing is written unless the whole text decodes and fits.
 VARNORV_API int32_t Base64Decode(const char* text, uint32_t length, uint8_t* out, uint32_t* size);
 
 // CRC-32 of length bytes continuing from seed (0 to start).
@@ -69,67 +85,81 @@ VARNORV_API uint32_t CalculateCRC(uint32_t seed, const uint8_t* data, uint32_t l
 // the capacity of digest; negative on failure.
 VARNORV_API int32_t CalculateSHAsum(uint32_t kind, const uint8_t* data, uint32_t length,
                                     uint8_t* digest, uint32_t* digestLength);
-// HMAC keyed with the context's FEK; *outLength is the capacity on entry and the MAC length on
-// return. The flag must be 1.
+// HMAC keyed with the context's FEK (the key bytes themselves, any mode); *outLength is the
+// capacity on entry and the MAC length on return. The flag must be 1.
 VARNORV_API int32_t CalculateHMAC(FEKContext* context, uint32_t kind, const uint8_t* data,
                                   uint32_t length, uint8_t* out, uint32_t* outLength, uint8_t flag);
 
-// Creates a context; fek may be null (then GenerateFEKAndNonce or DecryptFEK fills it). The
-// algorithm text is informational; mode selects the content cipher.
+// Creates a context; fek may be null, or fekLength 0, in mode 1 (then GenerateFEKAndNonce or
+// DecryptFEK fills it); mode 2 needs the key. Keys of 1 to VARNORV_CRYPT_MAX_FEK bytes are
+// taken; the content keys are derived from the key and the nonce. The algorithm text is
+// informational: it never changes the content cipher; mode selects it.
 VARNORV_API int32_t InitFEKContext(FEKContext** out, const uint8_t* fek, uint32_t fekLength,
                                    uint64_t nonce, const char* algorithm, uint32_t mode);
 // Wipes and frees the context; accepts null.
 VARNORV_API void CleanupFEKContext(FEKContext* context);
-// 32 random key bytes and a random non-zero nonce.
+// 32 random key bytes and a random non-zero nonce; replaces any key the context held.
 VARNORV_API int32_t GenerateFEKAndNonce(FEKContext* context);
 // Wraps the FEK with the DER public key; the wrapped bytes are owned by the context and live
 // until the next wrap or the context's release.
 VARNORV_API int32_t EncryptFEK(FEKContext* context, const uint8_t* publicKey, uint32_t length,
                                uint8_t** out, uint32_t* outLength);
-// Unwraps with the DER private key and installs the key in the context.
+// Unwraps with the DER PKCS#8 private key and installs the key in the context (keeping its
+// nonce). A wrapped key that does not open leaves the context as it was.
 VARNORV_API int32_t DecryptFEK(FEKContext* context, const uint8_t* privateKey, uint32_t length,
                                const uint8_t* wrapped, uint32_t wrappedLength);
 
 // Mode 1: length and streamOffset are multiples of VARNORV_CRYPT_UNIT; in and out may be the
-// same buffer.
+// same buffer (but must not overlap otherwise). Each unit is enciphered on its own, so any
+// unit-aligned piece of a stream gives the bytes that encrypting the whole stream gives there.
 VARNORV_API int32_t Encrypt(FEKContext* context, const uint8_t* in, uint32_t length, uint8_t* out,
                             uint64_t streamOffset);
 VARNORV_API int32_t Decrypt(FEKContext* context, const uint8_t* in, uint32_t length, uint8_t* out,
                             uint64_t streamOffset);
 
-// Fills buffer[dataLength .. paddedLength) with random pad bytes; returns their count.
+// Fills buffer[dataLength .. paddedLength) with random pad bytes; returns their count (0 when
+// the lengths are equal).
 VARNORV_API int32_t GeneratePadding(uint8_t* buffer, uint32_t paddedLength, uint32_t dataLength);
-// Fills count random bytes; returns count (above 0) on success.
+// Fills count random bytes; returns count (above 0) on success, 0 for a count of 0.
 VARNORV_API int32_t GenerateRandom(uint8_t* buffer, uint32_t count);
 
-// Mode 2: the plain size of a full chunk and the text size of its cipher chunk.
+// Mode 2: the plain size of a full chunk and the text size of its cipher chunk. A cipher chunk
+// is text: Base64 characters without NUL, never a quotation mark or an apostrophe. Every full
+// chunk's text has the cipher chunk size; no last chunk's text is longer.
 VARNORV_API int32_t GetChunkEncryptionSizes(FEKContext* context, uint32_t* plainChunkSize,
                                             uint32_t* cipherChunkSize);
 // Encrypts one full plain chunk into a cipher text of the fixed cipher chunk size (no NUL).
 VARNORV_API int32_t EncryptChunk(FEKContext* context, uint64_t index, const uint8_t* plain,
                                  uint8_t* cipher);
-// Encrypts the last chunk (0 to plain chunk size bytes). With plain and cipher null, only stores
-// the cipher length that length plain bytes need.
+// Encrypts the last chunk (0 to plain chunk size bytes; plain may be null for 0). With cipher
+// null, only stores the cipher length that length plain bytes need (plain is not read).
 VARNORV_API int32_t EncryptLastChunk(FEKContext* context, uint64_t index, const uint8_t* plain,
                                      uint32_t length, uint8_t* cipher, uint32_t* cipherLength);
-// Checks the chunk's tag in constant time; *ok = 0 on mismatch (and nothing is decrypted).
+// Checks the chunk's tag in constant time; *ok = 0 on mismatch (and nothing is decrypted),
+// with a result of 0: a text that is not a chunk of this key, index and position (full or
+// last), including one of the wrong length, fails the check. The tag binds the nonce, the index
+// and whether the chunk is the last one, so reordered, dropped, cut and appended chunks fail.
+// DecryptChunk reads the cipher chunk size of text and writes the plain chunk size; the last
+// chunk writes *plainLength bytes, at most the plain chunk size.
 VARNORV_API int32_t DecryptChunk(FEKContext* context, uint64_t index, const uint8_t* cipher,
                                  uint8_t* plain, uint8_t* ok);
 VARNORV_API int32_t DecryptLastChunk(FEKContext* context, uint64_t index, const uint8_t* cipher,
                                      uint32_t length, uint8_t* plain, uint32_t* plainLength,
                                      uint8_t* ok);
 
-// RSA key pairs.
+// RSA key pairs. flags must be 0.
 VARNORV_API int32_t InitCryptoContext(CryptoContext** out, uint32_t flags);
+// bits: 2048 to 16384; replaces the context's key pair.
 VARNORV_API int32_t GenerateNewRSAKey(CryptoContext* context, uint32_t bits);
-// Writes the Base64 DER SubjectPublicKeyInfo and a NUL; *length is the capacity on entry and
-// the text length on return.
+// Writes the Base64 DER SubjectPublicKeyInfo and a NUL; *length is the capacity on entry (text
+// and NUL) and the text length on return (736 for a 4096-bit key).
 VARNORV_API int32_t ExportRSAPubKey(CryptoContext* context, char* text, uint32_t* length);
 // Unwraps data with the private key (RSA-OAEP as above); *outLength is the capacity on entry
-// and the bytes written on return. The algorithm text names the padding.
-VARNORV_API int32_t DecryptWithRSAKey(CryptoContext* context, const uint8_t* data,
-                                      uint32_t length, uint8_t* out, uint32_t* outLength,
-                                      const char* algorithm);
+// and the bytes written on return. The algorithm text names the padding: null, empty,
+// "RSA/ECB/OAEPWithSHA1AndMGF1Padding" or "RSA/ECB/OAEPWithSHA-1AndMGF1Padding" (any case);
+// other paddings are refused.
+VARNORV_API int32_t DecryptWithRSAKey(CryptoContext* context, const uint8_t* data, uint32_t length,
+                                      uint8_t* out, uint32_t* outLength, const char* algorithm);
 VARNORV_API void CleanupCryptoContext(CryptoContext* context);
 
 #ifdef __cplusplus

@@ -1,0 +1,82 @@
+// Small holders and helpers shared by the units of the crypto library.
+//
+// Every OpenSSL object the library creates lives in one of these holders, so that each path out
+// of a function releases it. ErrorMark keeps the thread's OpenSSL error queue as the caller left
+// it: a failure inside the library must not leave entries behind that a TLS client sharing the
+// thread would later misread as its own.
+#pragma once
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/x509.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+
+namespace varnorv::crypt {
+
+class ErrorMark {
+  public:
+    ErrorMark() { ERR_set_mark(); }
+    ~ErrorMark() { ERR_pop_to_mark(); }
+    ErrorMark(const ErrorMark&) = delete;
+    ErrorMark& operator=(const ErrorMark&) = delete;
+};
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct PkeyCtxFree {
+    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+};
+struct KdfFree {
+    void operator()(EVP_KDF* p) const { EVP_KDF_free(p); }
+};
+struct KdfCtxFree {
+    void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); }
+};
+struct Pkcs8Free {
+    void operator()(PKCS8_PRIV_KEY_INFO* p) const { PKCS8_PRIV_KEY_INFO_free(p); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
+using Kdf = std::unique_ptr<EVP_KDF, KdfFree>;
+using KdfCtx = std::unique_ptr<EVP_KDF_CTX, KdfCtxFree>;
+using Pkcs8 = std::unique_ptr<PKCS8_PRIV_KEY_INFO, Pkcs8Free>;
+
+// Heap bytes that are overwritten before they are freed; for anything secret or plain.
+class WipedBytes {
+  public:
+    WipedBytes() = default;
+    explicit WipedBytes(size_t size)
+        : data_(static_cast<uint8_t*>(OPENSSL_zalloc(size > 0 ? size : 1))), size_(size) {}
+    ~WipedBytes() { OPENSSL_clear_free(data_, size_); }
+    WipedBytes(const WipedBytes&) = delete;
+    WipedBytes& operator=(const WipedBytes&) = delete;
+
+    uint8_t* data() { return data_; }
+    size_t size() const { return size_; }
+    bool ok() const { return data_ != nullptr; }
+
+  private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// True when two buffers of length bytes share bytes without being the same buffer.
+inline bool PartlyOverlap(const void* a, const void* b, size_t length) {
+    auto x = reinterpret_cast<uintptr_t>(a);
+    auto y = reinterpret_cast<uintptr_t>(b);
+    return x != y && x < y + length && y < x + length;
+}
+
+inline void StoreLe64(uint8_t* out, uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+}  // namespace varnorv::crypt
