@@ -10,6 +10,7 @@
 #include <string>
 
 #include "header/header_v1.h"
+#include "header/signature.h"
 #include "varnorv/os.h"
 
 namespace {
@@ -188,7 +189,7 @@ bool ParseV1Time(const char* text, int64_t* time) {
     return true;
 }
 
-ZAVerror BuildRecordsXmlV1(const RecordsV1Values& values, xmlDoc** out) {
+ZAVerror BuildRecordsXmlV1(const V1HeaderTexts& values, xmlDoc** out) {
     XmlDocPtr document;
     xmlNode* root = nullptr;
     ZAVerror result = NewDocument(kRecordsElement, &document, &root);
@@ -209,7 +210,7 @@ ZAVerror BuildRecordsXmlV1(const RecordsV1Values& values, xmlDoc** out) {
     const char* const texts[kRecordFieldCount] = {
         values.customerId,   values.domainId,     values.authUrl,   values.kmsUrl,
         values.documentUuid, values.name,         creation.c_str(), encryption.c_str(),
-        values.tenantKeyId,  values.fekAlgorithm, values.blob,      values.signature,
+        values.keyId,        values.fekAlgorithm, values.blob,      values.signature,
     };
     for (int field = 0; field < kRecordFieldCount; ++field) {
         result = AddRequired(record, kRecordFieldElements[field], texts[field]);
@@ -224,7 +225,7 @@ ZAVerror BuildRecordsXmlV1(const RecordsV1Values& values, xmlDoc** out) {
     return ZAV_OK;
 }
 
-ZAVerror BuildServerHeaderXml(const ServerHeaderValues& values, xmlDoc** out) {
+ZAVerror BuildServerHeaderXml(const V1HeaderTexts& values, xmlDoc** out) {
     XmlDocPtr document;
     xmlNode* root = nullptr;
     ZAVerror result = NewDocument(kServerHeaderRoot, &document, &root);
@@ -266,6 +267,22 @@ ZAVerror BuildServerHeaderXml(const ServerHeaderValues& values, xmlDoc** out) {
     return ZAV_OK;
 }
 
+void ZAVDocumentHeaderImpl::CollectV1Texts(const std::string& uuidText, V1HeaderTexts* texts) {
+    texts->customerId = serverInfo.GetCustomerId();
+    texts->domainId = serverInfo.GetDomainId();
+    texts->authUrl = serverInfo.GetAuthUrl();
+    texts->kmsUrl = serverInfo.GetKmsUrl();
+    texts->documentUuid = uuidText.c_str();
+    texts->name = name.c_str();
+    texts->creationTime = creationTime;
+    texts->encryptionTime = encryptionTime;
+    texts->keyId = serverInfo.GetKeyId();
+    texts->fekAlgorithm = fekAlgorithm.c_str();
+    texts->blob = blob.c_str();
+    texts->signature = signature.c_str();
+    texts->tag = tag.c_str();
+}
+
 ZAVerror ZAVDocumentHeaderImpl::BuildRecordsDocument(xmlDoc** out) {
     if (out == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
@@ -280,26 +297,14 @@ ZAVerror ZAVDocumentHeaderImpl::BuildRecordsDocument(xmlDoc** out) {
         }
     }
     if (signature.empty()) {
-        const ZAVerror signedResult = ComputeSignature(&signature, VARNORV_HMAC_SHA384);
+        const ZAVerror signedResult = ComputeSignature(&signature, kSignatureKindSha384);
         if (signedResult <= ZAV_ERR_SERVICE_CLIENT) {
             return signedResult;
         }
     }
     const std::string uuidText = UuidText();
-    RecordsV1Values values{};
-    values.customerId = serverInfo.GetCustomerId();
-    values.domainId = serverInfo.GetDomainId();
-    values.authUrl = serverInfo.GetAuthUrl();
-    values.kmsUrl = serverInfo.GetKmsUrl();
-    values.documentUuid = uuidText.c_str();
-    values.name = name.c_str();
-    values.creationTime = creationTime;
-    values.encryptionTime = encryptionTime;
-    values.tenantKeyId = serverInfo.GetKeyId();
-    values.fekAlgorithm = fekAlgorithm.c_str();
-    values.blob = blob.c_str();
-    values.signature = signature.c_str();
-    values.tag = tag.c_str();
+    V1HeaderTexts values;
+    CollectV1Texts(uuidText, &values);
     return BuildRecordsXmlV1(values, out);
 }
 
@@ -387,23 +392,14 @@ ZAVerror ZAVDocumentHeaderImpl::PrintServerHeader(char* buffer, uint32_t* length
         if (encryptionTime == 0) {
             encryptionTime = static_cast<int64_t>(::time(nullptr));
         }
-        const ZAVerror signedResult = ComputeSignature(&signature, VARNORV_HMAC_SHA384);
+        const ZAVerror signedResult = ComputeSignature(&signature, kSignatureKindSha384);
         if (signedResult <= ZAV_ERR_SERVICE_CLIENT) {
             return signedResult;
         }
     }
     const std::string uuidText = UuidText();
-    ServerHeaderValues values{};
-    values.customerId = serverInfo.GetCustomerId();
-    values.domainId = serverInfo.GetDomainId();
-    values.documentUuid = uuidText.c_str();
-    values.name = name.c_str();
-    values.creationTime = creationTime;
-    values.encryptionTime = encryptionTime;
-    values.keyId = serverInfo.GetKeyId();
-    values.fekAlgorithm = fekAlgorithm.c_str();
-    values.blob = blob.c_str();
-    values.signature = signature.c_str();
+    V1HeaderTexts values;
+    CollectV1Texts(uuidText, &values);
     xmlDoc* built = nullptr;
     const ZAVerror result = BuildServerHeaderXml(values, &built);
     if (result != ZAV_OK) {

@@ -32,8 +32,9 @@
 
 #include "varnorv/zav_error.h"
 
-// The values of one version-1 record; every text but tag is required and must not be empty.
-struct RecordsV1Values {
+// The values of both documents. Every text is required and must not be empty, except tag (no
+// ict element when null or empty); the server header does not carry authUrl, kmsUrl and tag.
+struct V1HeaderTexts {
     const char* customerId;
     const char* domainId;
     const char* authUrl;
@@ -42,33 +43,18 @@ struct RecordsV1Values {
     const char* name;
     int64_t creationTime;
     int64_t encryptionTime;
-    const char* tenantKeyId;
-    const char* fekAlgorithm;
-    const char* blob;
-    const char* signature;
-    // Null or empty: no ict element.
-    const char* tag;
-};
-
-// The values of the server header; every text is required and must not be empty.
-struct ServerHeaderValues {
-    const char* customerId;
-    const char* domainId;
-    const char* documentUuid;
-    const char* name;
-    int64_t creationTime;
-    int64_t encryptionTime;
     const char* keyId;
     const char* fekAlgorithm;
     const char* blob;
     const char* signature;
+    const char* tag;
 };
 
 // A new RecordsXmlV1 document in *out (the caller frees it). -30023 when libxml2 cannot create
 // the document, -30107 when a required value is missing or empty; *out is written only on success.
-ZAVerror BuildRecordsXmlV1(const RecordsV1Values& values, xmlDoc** out);
+ZAVerror BuildRecordsXmlV1(const V1HeaderTexts& values, xmlDoc** out);
 // A new ServerHeaderXml document in *out, with the same results.
-ZAVerror BuildServerHeaderXml(const ServerHeaderValues& values, xmlDoc** out);
+ZAVerror BuildServerHeaderXml(const V1HeaderTexts& values, xmlDoc** out);
 
 // Reads a version-1 time text: a signed decimal number (after optional blanks) of at most 32 bits
 // whose bit pattern, zero-extended, is the time. False, *time untouched, for any other text.

@@ -13,13 +13,8 @@
 namespace {
 
 using v1_formats::NewGeneratedHeader;
+using v1_formats::ReadU32;
 using v1_formats::TestHeader;
-
-uint32_t ReadU32(const uint8_t* bytes) {
-    uint32_t value;
-    memcpy(&value, bytes, sizeof(value));
-    return value;
-}
 
 class ContainerLayout : public ::testing::Test {
   protected:

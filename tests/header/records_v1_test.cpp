@@ -402,4 +402,46 @@ TEST(ParseRecordsV1, ReadsWhatTheWriterWrote) {
     EXPECT_STREQ(read.serverInfo.GetAuthUrl(), "auth.example.com");
 }
 
+TEST(ParseRecordsV1, GeneratedHeaderRoundTripsThroughItsRecordsXml) {
+    std::unique_ptr<TestHeader> generated(v1_formats::NewGeneratedHeader("Q3 <draft> & notes"));
+    ASSERT_TRUE(generated->IsValid());
+    ASSERT_EQ(generated->SetTag("confidential"), ZAV_OK);
+    generated->encryptionTime = 2147483647;  // keeps its value through 32 bits; re-signed below
+    generated->signature.clear();
+    ASSERT_EQ(generated->SerializeRecords(), ZAV_OK);
+
+    std::vector<char> text(generated->RecordsXmlSize() + 1);
+    ZAVerror err = ZAV_ERR_UNEXPECTED;
+    const uint32_t length =
+        generated->GetRecordsXml(text.data(), static_cast<uint32_t>(text.size()), &err);
+    ASSERT_EQ(err, ZAV_OK);
+    ASSERT_GT(length, 0u);
+
+    TestHeader read;
+    ASSERT_EQ(ParseInto(read, std::string(text.data(), length)), ZAV_OK);
+    ZAVServerInfoImpl& a = generated->serverInfo;
+    ZAVServerInfoImpl& b = read.serverInfo;
+    EXPECT_STREQ(b.GetCustomerId(), a.GetCustomerId());
+    EXPECT_STREQ(b.GetDomainId(), a.GetDomainId());
+    EXPECT_STREQ(b.GetAuthUrl(), a.GetAuthUrl());
+    EXPECT_STREQ(b.GetKmsUrl(), a.GetKmsUrl());
+    EXPECT_STREQ(b.GetKeyId(), a.GetKeyId());
+    EXPECT_EQ(memcmp(b.idHash, a.idHash, sizeof(a.idHash)), 0);
+    EXPECT_EQ(memcmp(read.uuid.bytes, generated->uuid.bytes, 16), 0);
+    EXPECT_EQ(read.name, generated->name);
+    EXPECT_EQ(read.creationTime, generated->creationTime);
+    EXPECT_EQ(read.encryptionTime, generated->encryptionTime);
+    EXPECT_EQ(read.fekAlgorithm, generated->fekAlgorithm);
+    EXPECT_EQ(read.signature, generated->signature);
+    EXPECT_STREQ(read.GetEncryptedFEK(), generated->GetEncryptedFEK());
+    EXPECT_EQ(read.blob, generated->blob);
+    EXPECT_EQ(read.tag, "confidential");
+    EXPECT_EQ(read.tagBase64, generated->tagBase64);
+    EXPECT_EQ(read.versionText, generated->versionText);
+
+    // Every signed field came back: the generated key reproduces the stored signature.
+    EXPECT_EQ(read.SetFEK(generated->GetFEK(), static_cast<int32_t>(generated->GetFEKLength()), 0),
+              ZAV_OK);
+}
+
 }  // namespace

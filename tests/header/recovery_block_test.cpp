@@ -12,14 +12,9 @@
 namespace {
 
 using v1_formats::NewGeneratedHeader;
+using v1_formats::ReadU32;
 using v1_formats::TestHeader;
 using v1_formats::UseRecoverySettings;
-
-uint32_t ReadU32(const uint8_t* bytes) {
-    uint32_t value;
-    memcpy(&value, bytes, sizeof(value));
-    return value;
-}
 
 std::vector<uint8_t> KeyBytes(const char* hex) {
     std::vector<uint8_t> key;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -40,6 +41,13 @@ inline const std::string& TenantPublicKey() {
         return text;
     }();
     return key;
+}
+
+// A little-endian word of a written layout.
+inline uint32_t ReadU32(const uint8_t* bytes) {
+    uint32_t value;
+    memcpy(&value, bytes, sizeof(value));
+    return value;
 }
 
 // A complete version-1 tenant.
