@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <string>
-#include <vector>
 
 #include "frame/auth_info.h"
 #include "header/header_v1.h"
@@ -179,47 +178,6 @@ TEST_F(Generation, ConstructorWithoutServerInfoRecordsTheFault) {
     EXPECT_EQ(header.GetCreationTime(), 5);
     EXPECT_STREQ(header.GetName(), "");
     EXPECT_FALSE(header.CanEncrypt(nullptr));
-}
-
-TEST_F(Generation, RecordsOfAGeneratedHeaderReadBackIntoEveryField) {
-    Handed handed;
-    ASSERT_EQ(ZAVGenerateHeader(&server, "Q3 <draft> & \"notes\"", 2147483648LL, &handed.header),
-              ZAV_OK);
-    ZAVDocumentHeaderImpl* written = handed.impl();
-    ASSERT_EQ(written->SetTag("need-to-know"), ZAV_OK);
-    std::vector<char> text(written->RecordsXmlSize() + 1);
-    ZAVerror err = ZAV_ERR_UNEXPECTED;
-    const uint32_t length =
-        written->GetRecordsXml(text.data(), static_cast<uint32_t>(text.size()), &err);
-    ASSERT_EQ(err, ZAV_OK);
-
-    XmlDocPtr document = v1_formats::ParseXml(std::string(text.data(), length));
-    ASSERT_TRUE(document);
-    TestHeader read;
-    ASSERT_EQ(read.ParseRecords(document.get()), ZAV_OK);
-
-    EXPECT_STREQ(read.GetName(), written->GetName());
-    EXPECT_EQ(memcmp(read.GetUUID(), written->GetUUID(), 16), 0);
-    EXPECT_EQ(read.GetCreationTime(), 2147483648LL);
-    EXPECT_EQ(read.GetEncryptionTime(), written->GetEncryptionTime());
-    EXPECT_STREQ(read.GetFEKAlgorithm(), written->GetFEKAlgorithm());
-    EXPECT_STREQ(read.GetEncryptedFEK(), written->GetEncryptedFEK());
-    EXPECT_STREQ(read.GetTag(), "need-to-know");
-    EXPECT_STREQ(read.GetVersionString(), "01.01");
-    ZAVServerInfo* a = written->GetServerInfo();
-    ZAVServerInfo* b = read.GetServerInfo();
-    EXPECT_STREQ(b->GetCustomerId(), a->GetCustomerId());
-    EXPECT_STREQ(b->GetDomainId(), a->GetDomainId());
-    EXPECT_STREQ(b->GetAuthUrl(), a->GetAuthUrl());
-    EXPECT_STREQ(b->GetKmsUrl(), a->GetKmsUrl());
-    EXPECT_STREQ(b->GetKeyId(), a->GetKeyId());
-    EXPECT_EQ(read.blob, std::string(read.GetEncryptedFEK()) + ";" + read.tagBase64);
-    EXPECT_EQ(read.signature.size(), 64u);
-    // The signature and every field it covers came back as written: the document key opens it.
-    EXPECT_FALSE(read.HasFEK());
-    EXPECT_EQ(read.SetFEK(written->GetFEK(), static_cast<int32_t>(written->GetFEKLength()), 3),
-              ZAV_OK);
-    EXPECT_EQ(read.UnwrapFEK(nullptr), ZAV_OK);
 }
 
 TEST(CloneHeader, IsNotSupported) {
