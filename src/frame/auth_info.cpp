@@ -128,7 +128,7 @@ ZAVerror ZAVCreateAuthenticationInfoPtr(ZAVServerInfo* server, const char* userN
     const int32_t result = decodeEscapedURL(escapedSignIn, &decoded);
     if (result != 0) {
         freeRestCallData(decoded);
-        return ResultMapping(result, nullptr);
+        return MapResultWithoutBlock(result);
     }
     ZAVAuthenticationInfoImpl* signIn =
         new (std::nothrow) ZAVAuthenticationInfoImpl(server, userName, decoded);

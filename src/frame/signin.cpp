@@ -36,8 +36,6 @@ static_assert(VARNORV_AUTH_CREDENTIAL_SIZE - 1 == kSignInTextMaxLength,
 constexpr ZAVerror kUnreachableHighest = ZAV_ERR_SERVICE_CLIENT;
 constexpr int32_t kUnreachableLowest = ZAV_ERR_SERVICE_CLIENT - 100;
 
-bool IsSuccess(int32_t value) { return value > ZAV_ERR_SERVICE_CLIENT; }
-
 const RefreshTrigger& TriggerOf(RefreshCaller caller) {
     return kRefreshTriggers[static_cast<size_t>(caller)];
 }
@@ -182,7 +180,7 @@ ZAVerror ZAVGetAuthenticationInfo(ZAVServerInfo* server, const char* userName,
     if (provider != nullptr) {
         *out = nullptr;
         result = provider->GetAuthenticationInfo(server, userName, out);
-        if (IsSuccess(result)) {
+        if (Succeeded(result)) {
             return result;
         }
     }
@@ -232,7 +230,7 @@ ZAVerror ZAVGetCurrentAuthenticationInfo(ZAVServerInfo* server, ZAVAuthenticatio
     *out = nullptr;
     const ZAVerror cached = provider->GetAuthenticationInfo(server, nullptr, out);
     ZAVAuthenticationInfo* signIn = *out;
-    if (!IsSuccess(cached) || signIn == nullptr) {
+    if (!Succeeded(cached) || signIn == nullptr) {
         return cached;
     }
 
@@ -245,7 +243,7 @@ ZAVerror ZAVGetCurrentAuthenticationInfo(ZAVServerInfo* server, ZAVAuthenticatio
             result = ZAV_WARN_SESSION_NOT_REFRESHED;
         } else {
             const ZAVerror refreshed = ZAVRefreshAuthenticationInfo(signIn, rcd);
-            if (IsSuccess(refreshed)) {
+            if (Succeeded(refreshed)) {
                 result = refreshed;
             } else if (refreshed <= kUnreachableHighest && refreshed >= kUnreachableLowest) {
                 result = ZAV_WARN_SESSION_NOT_REFRESHED;
