@@ -55,7 +55,8 @@ VARNORV_EXTERN_C VARNORV_API int32_t DecryptFEK(FEKContext* context, const uint8
     uint8_t fek[kMaxFekLength];
     size_t fekLength = 0;
     int32_t status = OaepUnwrap(key.get(), wrapped, wrappedLength, fek, sizeof(fek), &fekLength);
-    if (status == 0 && fekLength == 0) {
+    // Nothing, or more than a context holds, is no key.
+    if ((status == 0 && fekLength == 0) || status == VARNORV_CRYPT_ERR_CAPACITY) {
         status = VARNORV_CRYPT_ERR_INPUT;
     }
     if (status == 0 && !state->Install(fek, fekLength, state->view.nonce)) {

@@ -8,7 +8,8 @@
 // context are thread-safe. No call leaves entries in the thread's OpenSSL error queue.
 //
 // FEK context layout that callers read directly (the rest is private to the library):
-//   0   u8*   fek        the file encryption key (32 bytes once generated or given)
+//   0   u8*   fek        the file encryption key, owned by the context; null while it has none
+//                        (32 bytes when generated, 1 to VARNORV_CRYPT_MAX_FEK when given)
 //   8   i32   fekLength  its length in bytes
 //   16  u64   nonce      the header's nonce
 //
@@ -168,4 +169,6 @@ VARNORV_API void CleanupCryptoContext(CryptoContext* context);
 static_assert(offsetof(FEKContext, fek) == 0, "fek at 0");
 static_assert(offsetof(FEKContext, fekLength) == 8, "fekLength at 8");
 static_assert(offsetof(FEKContext, nonce) == 16, "nonce at 16");
+static_assert(offsetof(FEKContext, internal) == 24, "private state at 24");
+static_assert(sizeof(FEKContext) == 32, "FEKContext size");
 #endif
