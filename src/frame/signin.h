@@ -59,8 +59,9 @@ bool RetriesAfterRefresh(RefreshCaller caller);
 // Runs call (int32_t(RestCallData*), with a zeroed block each time) once; when its failure starts
 // the refresh for caller, refreshes signIn once with the library's client flag and, where caller
 // retries and the refresh succeeded, runs call a second time. The call must read the access token
-// from signIn when it runs, since the refresh replaces it. Returns the client result of the last
-// call; data holds that call's block. The refresh's own block is never reported.
+// from signIn when it runs, since the refresh replaces it, and zero its own answer blocks on each
+// run. Returns the client result of the last call; data holds that call's block. The refresh's own
+// block is never reported.
 template <typename ServiceCall>
 int32_t CallWithRefresh(RefreshCaller caller, ZAVAuthenticationInfo* signIn, RestCallData* data,
                         ServiceCall&& call) {
