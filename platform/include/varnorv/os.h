@@ -2,9 +2,10 @@
 // argument forms and status results of the system interfaces the library was written against, so
 // that the code above reads the same on every platform.
 //
-// Contract: every function is thread-safe and keeps no state between calls. Status results are
-// RPC_STATUS values: RPC_S_OK (0) is success, any other value says what went wrong (a null
-// pointer where an object is required gives RPC_S_INVALID_ARG); no function throws.
+// Contract: every function is thread-safe and keeps no state between calls; no function throws.
+// Each family answers in the result form of the system call it stands for: the UUID calls give
+// RPC_STATUS values (RPC_S_OK is success; a null pointer where an object is required gives
+// RPC_S_INVALID_ARG), the registry calls Win32 error codes, the others booleans or sizes.
 //
 // UUID: 16 bytes in the byte order of the Windows GUID, so that a document UUID written into a
 // header or a request block means the same to every reader:
