@@ -16,10 +16,12 @@
 // by one lock, so calls may come from any thread; the blocks a call receives belong to that
 // call alone.
 //
-// Behind the service calls sits a backend (varnorv/restclient_backend.h). Each call checks its
-// arguments, zeroes the caller's RestCallData (a call without one gets a scratch block), hands
-// the request to the backend and passes its result on. After a failed call, buffers that the
-// answer blocks would have carried are already released and their pointers null.
+// Behind the service calls sits a backend (varnorv/restclient_backend.h): the one a host or test
+// installed, otherwise the in-process key service (varnorv/restclient_keyservice.h). Each call
+// checks its arguments, zeroes the caller's RestCallData (a call without one gets a scratch
+// block), hands the request to the backend and passes its result on. After a failed call,
+// buffers that the answer blocks would have carried are already released and their pointers
+// null.
 //
 // Debug output goes to stderr: level 0 (the default) writes nothing, level 1 one line per
 // service call (call name, result, HTTP status, service error), level 2 also the host. It never
@@ -49,7 +51,7 @@ extern "C" {
 #define VARNORV_REST_ERR_NOT_INITIALISED (-2)
 // A service call while the client runs offline.
 #define VARNORV_REST_ERR_OFFLINE (-3)
-// No backend can take the call.
+// No backend can take the call (a scripted backend that forwards without a fallback).
 #define VARNORV_REST_ERR_NO_BACKEND (-4)
 #define VARNORV_REST_ERR_OUT_OF_MEMORY (-5)
 // An escaped or encoded sign-in text that cannot be decoded.

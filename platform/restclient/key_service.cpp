@@ -1,0 +1,645 @@
+// The in-process key service (see varnorv/restclient_keyservice.h for its contract).
+//
+// State, under one mutex:
+//   tenants         by lower-case "customerId\ndomainId": ids, normalised host, settings texts
+//                   (template and extra text already Base64), RSA key pair, public key text,
+//                   key id, default and per-document policies, users by name
+//   tokens          digests of the issued access and refresh tokens (token_store.h)
+//   lifetimes, version texts, registrations, a sign-in counter (the sign-in's contextValue)
+#include <ctype.h>
+#include <openssl/crypto.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "base64.h"
+#include "client_state.h"
+#include "credential_digest.h"
+#include "rsa_key.h"
+#include "server_header_reader.h"
+#include "token_store.h"
+#include "varnorv/restclient_keyservice.h"
+
+namespace varnorv {
+namespace rest {
+
+namespace {
+
+constexpr uint32_t kHttpOk = 200;
+constexpr uint32_t kHttpBadRequest = 400;
+constexpr uint32_t kHttpUnauthorized = 401;
+constexpr uint32_t kHttpForbidden = 403;
+constexpr uint32_t kHttpNotFound = 404;
+constexpr uint32_t kSmallestKeyBits = 1024;
+constexpr uint32_t kLargestKeyBits = 4096;
+constexpr size_t kLargestDocumentKey = 32;
+constexpr size_t kSecondTokenBytes = 32;
+constexpr size_t kUserIdBytes = 16;
+constexpr char kKeyAlgorithm[] = "RSA/ECB/OAEPWithSHA1AndMGF1Padding";
+constexpr char kStatusText[] = "OK";
+
+struct User {
+    CredentialDigest credential;
+    std::string userId;
+    uint32_t capabilities = 0;
+};
+
+struct Tenant {
+    std::string customerId;
+    std::string domainId;
+    std::string host;
+    std::string serviceUrl;
+    std::string templateText;
+    uint32_t version = 0;
+    std::string extraText;
+    std::string extraText2;
+    std::string entryList;
+    std::shared_ptr<RsaKey> key;
+    std::string publicKey;
+    std::string keyId;
+    DocumentPolicy defaultPolicy;
+    std::map<std::string, DocumentPolicy> policies;
+    std::map<std::string, User> users;
+};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The host as the product names it: no surrounding blanks, no trailing slashes, no scheme; in
+// lower case, since host names do not depend on case.
+std::string NormaliseHost(const char* text) {
+    std::string host = text != nullptr ? text : "";
+    size_t begin = 0;
+    while (begin < host.size() && IsBlank(host[begin])) ++begin;
+    size_t end = host.size();
+    while (end > begin && (IsBlank(host[end - 1]) || host[end - 1] == '/')) --end;
+    host = Lower(host.substr(begin, end - begin));
+    for (const char* scheme : {"https://", "http://"}) {
+        if (host.compare(0, strlen(scheme), scheme) == 0) return host.substr(strlen(scheme));
+    }
+    return host;
+}
+
+std::string TenantKey(const std::string& customerId, const std::string& domainId) {
+    return Lower(customerId) + '\n' + Lower(domainId);
+}
+
+int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
+
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+    size_t length = std::min(text.size(), N - 1);
+    memcpy(field, text.data(), length);
+    field[length] = '\0';
+}
+
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+template <size_t N>
+bool Terminated(const char (&field)[N]) {
+    return memchr(field, '\0', N) != nullptr;
+}
+
+int32_t ErrorAnswer(RestCallData* data, uint32_t httpStatus, int32_t serviceError,
+                    const char* text) {
+    data->httpStatus = httpStatus;
+    data->serviceError = serviceError;
+    CopyField(data->responseText, text);
+    return VARNORV_REST_ERROR_ANSWER;
+}
+
+int32_t NoServer(RestCallData* data) {
+    data->httpStatus = 0;
+    return VARNORV_REST_TRANSPORT_FAILURE;
+}
+
+int32_t Success(RestCallData* data) {
+    data->httpStatus = kHttpOk;
+    return VARNORV_REST_OK;
+}
+
+std::string Base64Of(const std::string& text) {
+    return Base64Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+}  // namespace
+
+struct KeyService::State {
+    mutable std::mutex mutex;
+    std::map<std::string, Tenant> tenants;
+    TokenStore tokens;
+    TokenLifetimes lifetimes;
+    std::vector<std::string> versionTexts;
+    std::vector<RegisteredDocument> registrations;
+    int64_t signIns = 0;
+
+    bool Serves(const std::string& host) const {
+        for (const auto& entry : tenants) {
+            if (entry.second.host == host) return true;
+        }
+        return false;
+    }
+
+    // The tenant a call names, or the answer a service would give: no server at an unknown
+    // host, 404 for ids the host does not serve.
+    Tenant* Find(const char* host, const char* customerId, const char* domainId, RestCallData* data,
+                 int32_t* result) {
+        std::string normalised = NormaliseHost(host);
+        auto found = tenants.find(TenantKey(customerId, domainId));
+        if (found != tenants.end() && found->second.host == normalised) return &found->second;
+        *result = Serves(normalised) ? ErrorAnswer(data, kHttpNotFound, kServiceErrorUnknownTenant,
+                                                   "Unknown tenant")
+                                     : NoServer(data);
+        return nullptr;
+    }
+
+    // Checks an access token for the tenant; 0 and the user name, or the error answer.
+    int32_t Authorise(const Tenant& tenant, const char* token, RestCallData* data,
+                      std::string* userName) {
+        TokenRecord* record = tokens.Find(token);
+        if (record == nullptr || record->kind != TokenKind::kAccess || record->revoked) {
+            return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken, "Invalid token");
+        }
+        if (record->tenant != TenantKey(tenant.customerId, tenant.domainId)) {
+            return ErrorAnswer(data, kHttpForbidden, kServiceErrorTenantMismatch,
+                               "Token of another tenant");
+        }
+        if (record->expiry <= Now()) {
+            return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorTokenExpired, "Token expired");
+        }
+        *userName = record->userName;
+        return VARNORV_REST_OK;
+    }
+
+    // The tenant of a call that needs an access token, with the token's user; null and the
+    // answer when the host, the tenant or the token is refused.
+    Tenant* Admit(const char* host, const char* customerId, const char* domainId, const char* token,
+                  RestCallData* data, int32_t* result, std::string* userName) {
+        Tenant* tenant = Find(host, customerId, domainId, data, result);
+        if (tenant == nullptr) return nullptr;
+        *result = Authorise(*tenant, token, data, userName);
+        return *result == VARNORV_REST_OK ? tenant : nullptr;
+    }
+
+    // Admit, then the request's server header, which must be the tenant's.
+    Tenant* AdmitDocument(const char* host, const char* customerId, const char* domainId,
+                          const char* token, const DocumentRequest& request, RestCallData* data,
+                          int32_t* result, std::string* userName, ServerHeader* header) {
+        Tenant* tenant = Admit(host, customerId, domainId, token, data, result, userName);
+        if (tenant == nullptr) return nullptr;
+        *result = ReadHeader(*tenant, request, data, header);
+        return *result == VARNORV_REST_OK ? tenant : nullptr;
+    }
+
+    // Issues access and refresh tokens of one session into context (zeroed first).
+    int32_t IssueSignIn(const Tenant& tenant, const std::string& userName, int64_t sessionExpiry,
+                        AuthContext* context) {
+        const std::string key = TenantKey(tenant.customerId, tenant.domainId);
+        int64_t now = Now();
+        int64_t accessExpiry = now + lifetimes.accessSeconds;
+        int64_t refreshExpiry = std::min(now + lifetimes.refreshSeconds, sessionExpiry);
+        SecureText access = tokens.Issue(TokenKind::kAccess, key, userName, accessExpiry, 0);
+        SecureText refresh =
+            tokens.Issue(TokenKind::kRefresh, key, userName, refreshExpiry, sessionExpiry);
+        SecureText second = RandomHex(kSecondTokenBytes);
+        if (access.empty() || refresh.empty() || second.empty()) {
+            return VARNORV_REST_ERR_OUT_OF_MEMORY;
+        }
+        auto user = tenant.users.find(userName);
+        OPENSSL_cleanse(context, sizeof(*context));
+        CopyField(context->userName, userName);
+        CopyField(context->accessToken, access.str());
+        CopyField(context->secondToken, second.str());
+        CopyField(context->refreshToken, refresh.str());
+        context->accessExpiry = accessExpiry;
+        context->refreshExpiry = refreshExpiry;
+        context->sessionExpiry = sessionExpiry;
+        context->contextValue = ++signIns;
+        if (user != tenant.users.end()) CopyField(context->userId, user->second.userId);
+        return VARNORV_REST_OK;
+    }
+
+    const DocumentPolicy& PolicyOf(const Tenant& tenant, const std::string& documentUuid) const {
+        auto found = tenant.policies.find(Lower(documentUuid));
+        return found != tenant.policies.end() ? found->second : tenant.defaultPolicy;
+    }
+
+    // Reads the request's server header and checks that it belongs to the tenant's key.
+    int32_t ReadHeader(const Tenant& tenant, const DocumentRequest& request, RestCallData* data,
+                       ServerHeader* header) {
+        if (!Terminated(request.serverHeaderText) ||
+            !ReadServerHeader(request.serverHeaderText, strlen(request.serverHeaderText), header)) {
+            return ErrorAnswer(data, kHttpBadRequest, kServiceErrorBadRequest,
+                               "Server header unreadable");
+        }
+        if (TenantKey(header->customerId, header->domainId) !=
+            TenantKey(tenant.customerId, tenant.domainId)) {
+            return ErrorAnswer(data, kHttpForbidden, kServiceErrorTenantMismatch,
+                               "Document of another tenant");
+        }
+        if (header->keyId != tenant.keyId) {
+            return ErrorAnswer(data, kHttpBadRequest, kServiceErrorBadRequest,
+                               "Unknown tenant key");
+        }
+        return VARNORV_REST_OK;
+    }
+};
+
+namespace {
+
+bool FitsSettings(const TenantSpec& spec) {
+    return spec.serviceUrl.size() < VARNORV_SETTINGS_SERVER_URL_SIZE &&
+           spec.extraText2.size() < VARNORV_SETTINGS_EXTRA_TEXT2_SIZE;
+}
+
+// Unwraps the document key of a server header with the tenant's private key.
+bool UnwrapDocumentKey(const RsaKey& key, const ServerHeader& header, SecureBytes* documentKey) {
+    SecureBytes wrapped;
+    if (header.fekAlgorithm != kKeyAlgorithm ||
+        !Base64Decode(header.wrappedKey.data(), header.wrappedKey.size(), &wrapped) ||
+        !key.Unwrap(wrapped.data(), wrapped.size(), documentKey)) {
+        return false;
+    }
+    return !documentKey->empty() && documentKey->size() <= kLargestDocumentKey;
+}
+
+// The answer's key text: the plain key, or the key wrapped with the public key the client sent.
+bool AnswerKeyText(const DocumentRequest& request, const SecureBytes& documentKey,
+                   SecureText* keyText) {
+    if (!Terminated(request.unlockPublicKey)) return false;
+    size_t publicKeyLength = strlen(request.unlockPublicKey);
+    if (publicKeyLength == 0) {
+        std::string plain = Base64Encode(documentKey.data(), documentKey.size());
+        *keyText = SecureText(plain.data(), plain.size());
+        OPENSSL_cleanse(&plain[0], plain.size());
+        return true;
+    }
+    std::unique_ptr<RsaKey> clientKey =
+        RsaKey::FromPublicKeyText(request.unlockPublicKey, publicKeyLength);
+    std::vector<uint8_t> wrapped;
+    if (!clientKey || !clientKey->Wrap(documentKey.data(), documentKey.size(), &wrapped)) {
+        return false;
+    }
+    std::string text = Base64Encode(wrapped.data(), wrapped.size());
+    *keyText = SecureText(text.data(), text.size());
+    return !text.empty() && text.size() < VARNORV_UNLOCK_DOCUMENT_KEY_SIZE;
+}
+
+}  // namespace
+
+KeyService::KeyService() : state_(new State) {}
+
+KeyService::~KeyService() = default;
+
+int32_t KeyService::AddTenant(const TenantSpec& spec) {
+    if (spec.customerId.empty() || spec.domainId.empty() ||
+        NormaliseHost(spec.serviceUrl.c_str()).empty() || !FitsSettings(spec)) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
+    std::shared_ptr<RsaKey> key;
+    if (!spec.privateKey.empty()) {
+        key = RsaKey::FromPrivateKeyText(spec.privateKey);
+        if (!key) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    } else {
+        if (spec.keyBits < kSmallestKeyBits || spec.keyBits > kLargestKeyBits) {
+            return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        }
+        key = RsaKey::Generate(spec.keyBits);
+        if (!key) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    }
+    if (key->Bits() < kSmallestKeyBits || key->Bits() > kLargestKeyBits) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
+    Tenant tenant;
+    tenant.customerId = spec.customerId;
+    tenant.domainId = spec.domainId;
+    tenant.host = NormaliseHost(spec.serviceUrl.c_str());
+    tenant.serviceUrl = spec.serviceUrl;
+    tenant.templateText = Base64Of(spec.htmlTemplate);
+    tenant.version = spec.version;
+    tenant.extraText = Base64Of(spec.extraText);
+    tenant.extraText2 = spec.extraText2;
+    tenant.entryList = spec.entryList;
+    tenant.publicKey = key->PublicKeyText();
+    tenant.keyId = KeyIdOf(tenant.publicKey);
+    tenant.key = key;
+    if (tenant.publicKey.empty() || tenant.keyId.empty()) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->tenants.emplace(TenantKey(spec.customerId, spec.domainId), tenant).second) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
+    return VARNORV_REST_OK;
+}
+
+std::string KeyService::TenantPublicKey(const std::string& customerId,
+                                        const std::string& domainId) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto found = state_->tenants.find(TenantKey(customerId, domainId));
+    return found != state_->tenants.end() ? found->second.publicKey : std::string();
+}
+
+std::string KeyService::TenantKeyId(const std::string& customerId,
+                                    const std::string& domainId) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto found = state_->tenants.find(TenantKey(customerId, domainId));
+    return found != state_->tenants.end() ? found->second.keyId : std::string();
+}
+
+int32_t KeyService::AddUser(const std::string& customerId, const std::string& domainId,
+                            const std::string& userName, const std::string& credential,
+                            const UserOptions& options) {
+    if (userName.empty() || userName.size() >= VARNORV_AUTH_USER_NAME_SIZE ||
+        credential.size() >= VARNORV_AUTH_CREDENTIAL_SIZE ||
+        options.userId.size() >= VARNORV_AUTH_USER_ID_SIZE) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
+    User user;
+    user.capabilities = options.capabilities;
+    user.userId = options.userId.empty() ? RandomHex(kUserIdBytes).str() : options.userId;
+    if (user.userId.empty() ||
+        !MakeCredentialDigest(credential.data(), credential.size(), &user.credential)) {
+        return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    }
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto tenant = state_->tenants.find(TenantKey(customerId, domainId));
+    if (tenant == state_->tenants.end() || !tenant->second.users.emplace(userName, user).second) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
+    return VARNORV_REST_OK;
+}
+
+int32_t KeyService::SetDefaultPolicy(const std::string& customerId, const std::string& domainId,
+                                     const DocumentPolicy& policy) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto tenant = state_->tenants.find(TenantKey(customerId, domainId));
+    if (tenant == state_->tenants.end()) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    tenant->second.defaultPolicy = policy;
+    return VARNORV_REST_OK;
+}
+
+int32_t KeyService::SetDocumentPolicy(const std::string& customerId, const std::string& domainId,
+                                      const std::string& documentUuid,
+                                      const DocumentPolicy& policy) {
+    if (documentUuid.empty()) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto tenant = state_->tenants.find(TenantKey(customerId, domainId));
+    if (tenant == state_->tenants.end()) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    tenant->second.policies[Lower(documentUuid)] = policy;
+    return VARNORV_REST_OK;
+}
+
+void KeyService::SetTokenLifetimes(const TokenLifetimes& lifetimes) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->lifetimes = lifetimes;
+}
+
+bool KeyService::RevokeToken(const std::string& token) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    TokenRecord* record = state_->tokens.Find(token.c_str());
+    if (record == nullptr) return false;
+    record->revoked = true;
+    return true;
+}
+
+bool KeyService::ExpireToken(const std::string& token) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    TokenRecord* record = state_->tokens.Find(token.c_str());
+    if (record == nullptr) return false;
+    record->expiry = Now() - 1;
+    return true;
+}
+
+void KeyService::SetClientVersionTexts(const std::vector<std::string>& texts) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->versionTexts.assign(
+        texts.begin(),
+        texts.begin() + std::min<size_t>(texts.size(), VARNORV_REST_VERSION_TEXT_COUNT));
+}
+
+std::vector<RegisteredDocument> KeyService::RegisteredDocuments() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->registrations;
+}
+
+void KeyService::Reset() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->tenants.clear();
+    state_->tokens.Clear();
+    state_->lifetimes = TokenLifetimes();
+    state_->versionTexts.clear();
+    state_->registrations.clear();
+}
+
+int32_t KeyService::GetStatus(const char* host, RestCallData* data) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->Serves(NormaliseHost(host))) return NoServer(data);
+    CopyField(data->responseText, kStatusText);
+    return Success(data);
+}
+
+int32_t KeyService::Authenticate(const char* host, const char* customerId, const char* domainId,
+                                 uint8_t /*clientFlag*/, AuthContext* context, RestCallData* data) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    int32_t result = VARNORV_REST_OK;
+    Tenant* tenant = state_->Find(host, customerId, domainId, data, &result);
+    if (tenant == nullptr) return result;
+    std::string userName = FieldText(context->userName);
+    auto user = tenant->users.find(userName);
+    bool matches =
+        CredentialMatches(context->credential, strlen(context->credential),
+                          user != tenant->users.end() ? &user->second.credential : nullptr);
+    OPENSSL_cleanse(context->credential, sizeof(context->credential));
+    if (!matches) {
+        return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorBadCredential,
+                           "Invalid user name or credential");
+    }
+    result =
+        state_->IssueSignIn(*tenant, userName, Now() + state_->lifetimes.sessionSeconds, context);
+    return result == VARNORV_REST_OK ? Success(data) : result;
+}
+
+int32_t KeyService::RefreshToken(const char* host, const char* customerId, const char* domainId,
+                                 uint8_t /*clientFlag*/, AuthContext* context, RestCallData* data) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    int32_t result = VARNORV_REST_OK;
+    Tenant* tenant = state_->Find(host, customerId, domainId, data, &result);
+    if (tenant == nullptr) return result;
+    TokenRecord* record = state_->tokens.Find(context->refreshToken);
+    if (record == nullptr || record->kind != TokenKind::kRefresh || record->revoked) {
+        return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken, "Invalid token");
+    }
+    if (record->tenant != TenantKey(tenant->customerId, tenant->domainId)) {
+        return ErrorAnswer(data, kHttpForbidden, kServiceErrorTenantMismatch,
+                           "Token of another tenant");
+    }
+    int64_t now = Now();
+    if (record->expiry <= now || record->sessionExpiry <= now) {
+        return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken,
+                           "Refresh token expired");
+    }
+    // A refresh token serves once; the new sign-in carries its successor.
+    record->revoked = true;
+    std::string userName = record->userName;
+    int64_t sessionExpiry = record->sessionExpiry;
+    result = state_->IssueSignIn(*tenant, userName, sessionExpiry, context);
+    return result == VARNORV_REST_OK ? Success(data) : result;
+}
+
+int32_t KeyService::GetUserCapabilities(const char* host, const char* customerId,
+                                        const char* domainId, const char* accessToken,
+                                        uint8_t /*clientFlag*/, const char* const* uuids,
+                                        int32_t count, UserCapabilities* capabilities,
+                                        RestCallData* data) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    int32_t result = VARNORV_REST_OK;
+    std::string userName;
+    Tenant* tenant =
+        state_->Admit(host, customerId, domainId, accessToken, data, &result, &userName);
+    if (tenant == nullptr) return result;
+    auto user = tenant->users.find(userName);
+    capabilities->capabilities = user != tenant->users.end() ? user->second.capabilities : 0;
+    if (count > 0) {
+        DocumentPermission* elements =
+            AllocatePermissions(capabilities, static_cast<size_t>(count));
+        if (elements == nullptr) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+        for (int32_t i = 0; i < count; ++i) {
+            elements[i].permission = state_->PolicyOf(*tenant, uuids[i]).permission;
+        }
+    }
+    return Success(data);
+}
+
+int32_t KeyService::GetClientSettings(const char* host, const char* customerId,
+                                      const char* domainId, const char* accessToken,
+                                      const SettingsQuery& query, ClientSettings* settings,
+                                      RestCallData* data) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    int32_t result = VARNORV_REST_OK;
+    std::string userName;
+    Tenant* tenant =
+        state_->Admit(host, customerId, domainId, accessToken, data, &result, &userName);
+    if (tenant == nullptr) return result;
+    // Every text is made before any is handed over, so that a failure leaves nothing behind.
+    char* templateText = nullptr;
+    char* extraText = nullptr;
+    char* entryList = nullptr;
+    bool made = true;
+    if (!tenant->templateText.empty()) {
+        templateText = AllocateText(tenant->templateText.data(), tenant->templateText.size());
+        made = made && templateText != nullptr;
+    }
+    if (!tenant->extraText.empty()) {
+        extraText = AllocateText(tenant->extraText.data(), tenant->extraText.size());
+        made = made && extraText != nullptr;
+    }
+    if (query.withEntryList && !tenant->entryList.empty()) {
+        entryList = AllocateText(tenant->entryList.data(), tenant->entryList.size());
+        made = made && entryList != nullptr;
+    }
+    if (!made) {
+        freeRestCallData(templateText);
+        freeRestCallData(extraText);
+        freeRestCallData(entryList);
+        return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    }
+    settings->htmlTemplate = templateText;
+    CopyField(settings->publicKey, tenant->publicKey);
+    CopyField(settings->keyId, tenant->keyId);
+    CopyField(settings->serverUrl, tenant->serviceUrl);
+    settings->version = tenant->version;
+    settings->extraText = extraText;
+    CopyField(settings->extraText2, tenant->extraText2);
+    settings->entryList = entryList;
+    return Success(data);
+}
+
+int32_t KeyService::GetClientVersion(const char* host,
+                                     char (*texts)[VARNORV_REST_VERSION_TEXT_SIZE],
+                                     RestCallData* data) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->Serves(NormaliseHost(host))) return NoServer(data);
+    for (size_t i = 0; i < state_->versionTexts.size(); ++i) {
+        CopyField(texts[i], state_->versionTexts[i]);
+    }
+    return Success(data);
+}
+
+int32_t KeyService::RegisterDocument(const char* host, const char* customerId, const char* domainId,
+                                     const char* accessToken, const DocumentRequest& request,
+                                     RestCallData* data) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    int32_t result = VARNORV_REST_OK;
+    std::string userName;
+    ServerHeader header;
+    Tenant* tenant = state_->AdmitDocument(host, customerId, domainId, accessToken, request, data,
+                                           &result, &userName, &header);
+    if (tenant == nullptr) return result;
+
+    RegisteredDocument document;
+    document.customerId = tenant->customerId;
+    document.domainId = tenant->domainId;
+    document.documentUuid = Lower(header.documentUuid);
+    document.documentName = header.documentName;
+    document.userName = userName;
+    document.texts = {FieldText(request.requestText1), FieldText(request.requestText2),
+                      FieldText(request.requestText3), FieldText(request.requestText4),
+                      FieldText(request.requestText5)};
+    char** list = request.requestList;
+    for (uint32_t i = 0; i < request.requestListCount; ++i) document.list.push_back(list[i]);
+    document.editRequest = request.editRequest != 0;
+    document.headerVersion = header.version;
+    state_->registrations.push_back(document);
+    return Success(data);
+}
+
+int32_t KeyService::UnlockDocument(const char* host, const char* customerId, const char* domainId,
+                                   const char* accessToken, const DocumentRequest& request,
+                                   UnlockResponse* response, RestCallData* data) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    int32_t result = VARNORV_REST_OK;
+    std::string userName;
+    ServerHeader header;
+    Tenant* tenant = state_->AdmitDocument(host, customerId, domainId, accessToken, request, data,
+                                           &result, &userName, &header);
+    if (tenant == nullptr) return result;
+    const DocumentPolicy& policy = state_->PolicyOf(*tenant, header.documentUuid);
+    if (!policy.grantKey) {
+        return ErrorAnswer(data, kHttpForbidden, kServiceErrorAccessDenied, "Access denied");
+    }
+    SecureBytes documentKey;
+    if (!UnwrapDocumentKey(*tenant->key, header, &documentKey)) {
+        return ErrorAnswer(data, kHttpBadRequest, kServiceErrorBadRequest,
+                           "Document key cannot be unwrapped");
+    }
+    SecureText keyText;
+    if (!AnswerKeyText(request, documentKey, &keyText)) {
+        return ErrorAnswer(data, kHttpBadRequest, kServiceErrorBadRequest, "Unusable public key");
+    }
+    memcpy(response->permissionBytes, policy.permissionBytes, sizeof(response->permissionBytes));
+    response->validitySeconds = policy.validitySeconds;
+    CopyField(response->documentKey, keyText.str());
+    return Success(data);
+}
+
+KeyService& DefaultKeyService() {
+    static KeyService service;
+    return service;
+}
+
+Backend* DefaultBackend() { return &DefaultKeyService(); }
+
+}  // namespace rest
+}  // namespace varnorv
