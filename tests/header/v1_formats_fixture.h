@@ -7,6 +7,7 @@
 #include <libxml/parser.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -93,10 +94,13 @@ inline TestHeader* NewGeneratedHeader(const char* name) {
     return new TestHeader(&server, name, 1600000000, nullptr);
 }
 
-// Where the tests keep their files.
+// Where the tests keep their files: a folder per process, since CTest runs the tests of one
+// program in parallel processes that would otherwise overwrite each other's files.
 inline std::string TestDirectory() {
     const char* dir = getenv("VARNORV_TEST_TMP");
     std::string path = dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+    mkdir(path.c_str(), 0700);
+    path += "/" + std::to_string(getpid());
     mkdir(path.c_str(), 0700);
     return path;
 }
