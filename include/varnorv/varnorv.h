@@ -106,3 +106,14 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGenerateHeaderWithUUIDAndOwner(
 // Headers cannot be cloned: -40000, or -30001 when source or out is null. flags is not read.
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCloneHeader(ZAVDocumentHeader* source, uint32_t flags,
                                                      ZAVDocumentHeader** out);
+
+// Key service: the document key of a parsed header, from the key service or, offline and when
+// the service cannot be reached, from the cache provider. The sign-in must belong to the
+// document's service host (-30135 otherwise); an expired or rejected token is refreshed once and
+// the request repeated once. On success the header holds the key, its permissions and their
+// expiry, and the cache provider was offered the key when the permissions allow caching
+// (-10000 when it could not keep it). rcd receives the last unlock request's result block
+// whenever that request failed, also when a cached key served instead.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVUnlockDocument(ZAVDocumentHeader* header,
+                                                        ZAVAuthenticationInfo* authInfo,
+                                                        RestCallData* rcd);

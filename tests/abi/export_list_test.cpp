@@ -51,6 +51,7 @@ const char* const kExpectedExports[] = {
     "ZAVSetDebugLevel",
     "ZAVSetProxySettings",
     "ZAVTestAuthenticationInfo",
+    "ZAVUnlockDocument",
     "_ZN13ZAVServerInfoC1ERKS_",
     "_ZN13ZAVServerInfoC1Ev",
     "_ZN13ZAVServerInfoC2ERKS_",

@@ -1,0 +1,544 @@
+#include "keyservice/unlock.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+#include <time.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/auth_info.h"
+#include "frame/library_state.h"
+#include "frame/server_info.h"
+#include "header/header_v1.h"
+#include "header/v1_formats_fixture.h"
+#include "support/recording_cache_provider.h"
+#include "support/scripted_backend.h"
+#include "varnorv/crypt.h"
+#include "varnorv/varnorv.h"
+
+namespace {
+
+using varnorv_test::Answer;
+using varnorv_test::AnswerBlocks;
+using varnorv_test::RecordedCall;
+using varnorv_test::RecordingCacheProvider;
+using varnorv_test::ServiceCall;
+using Operation = RecordingCacheProvider::Operation;
+
+constexpr uint8_t kClientFlag = 5;
+constexpr char kFekAlgorithm[] = "RSA/ECB/OAEPWithSHA1AndMGF1Padding";
+// The permission bytes of the service's answer that grant permissions 1, 2 and 6.
+constexpr uint8_t kGrantWithCaching[6] = {1, 0, 1, 0, 0, 1};
+
+int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
+
+std::string Base64(const uint8_t* bytes, uint32_t length) {
+    std::string text(static_cast<size_t>(Base64GetEncodeLength(length)) + 1, '\0');
+    EXPECT_EQ(Base64Encode(bytes, length, &text[0]), 0);
+    text.resize(strlen(text.c_str()));
+    return text;
+}
+
+// The key wrapped as the service wraps it for the public-key text an unlock request carries.
+std::string WrapForRequest(const std::vector<uint8_t>& key, const char* publicKeyText) {
+    const uint32_t textLength = static_cast<uint32_t>(strlen(publicKeyText));
+    std::vector<uint8_t> der(static_cast<size_t>(Base64GetDecodeLength(textLength)));
+    uint32_t derLength = static_cast<uint32_t>(der.size());
+    if (textLength == 0 || Base64Decode(publicKeyText, textLength, der.data(), &derLength) != 0) {
+        ADD_FAILURE() << "the request carries no usable public key";
+        return std::string();
+    }
+    FEKContext* context = nullptr;
+    EXPECT_EQ(InitFEKContext(&context, key.data(), static_cast<uint32_t>(key.size()), 1,
+                             kFekAlgorithm, VARNORV_CRYPT_MODE_STREAM),
+              0);
+    uint8_t* wrapped = nullptr;
+    uint32_t wrappedLength = 0;
+    std::string text;
+    if (context != nullptr &&
+        EncryptFEK(context, der.data(), derLength, &wrapped, &wrappedLength) == 0) {
+        text = Base64(wrapped, wrappedLength);
+    }
+    CleanupFEKContext(context);
+    return text;
+}
+
+void SetKeyText(UnlockResponse* response, const std::string& text) {
+    ASSERT_LT(text.size(), sizeof(response->documentKey));
+    memset(response->documentKey, 0, sizeof(response->documentKey));
+    memcpy(response->documentKey, text.data(), text.size());
+}
+
+UnlockResponse MakeResponse(const std::string& keyText, const uint8_t (&bytes)[6],
+                            int32_t validitySeconds) {
+    UnlockResponse response;
+    memset(&response, 0, sizeof(response));
+    memcpy(response.permissionBytes, bytes, sizeof(response.permissionBytes));
+    response.validitySeconds = validitySeconds;
+    SetKeyText(&response, keyText);
+    return response;
+}
+
+AuthContext SignInBlock(const char* accessToken, const char* refreshToken) {
+    AuthContext context;
+    memset(&context, 0, sizeof(context));
+    strncpy(context.accessToken, accessToken, sizeof(context.accessToken) - 1);
+    strncpy(context.refreshToken, refreshToken, sizeof(context.refreshToken) - 1);
+    context.accessExpiry = Now() + 600;
+    context.refreshExpiry = Now() + 3600;
+    context.sessionExpiry = Now() + 7200;
+    return context;
+}
+
+// A started library whose service calls reach a scripted backend; a version-1 header of the
+// test tenant whose key the test knows, locked again as a parsed header would be; and a sign-in
+// of the same service host, written in other letter case and with other tenant ids, since the
+// unlock compares only the host.
+class UnlockTest : public ::testing::Test {
+  protected:
+    UnlockTest()
+        : signInServer_("other-customer", "other-domain", "https://auth.example.com",
+                        "KMS.Example.COM", nullptr, nullptr, nullptr, 1700000000, 1, nullptr,
+                        nullptr, nullptr) {
+        v1_formats::InitTenant(&tenant_);
+        ZAVDocumentHeader* generated = nullptr;
+        const ZAVerror made = ZAVGenerateHeader(&tenant_, "report.txt", 1600000000, &generated);
+        EXPECT_GT(made, ZAV_ERR_SERVICE_CLIENT);
+        header_ = ZAVDocumentHeaderImpl::FromInterface(generated);
+        if (header_ != nullptr) {
+            fek_.assign(generated->GetFEK(), generated->GetFEK() + generated->GetFEKLength());
+            header_->ClearDocumentKey();
+        }
+        const AuthContext block = SignInBlock("access-1", "refresh-1");
+        signIn_ = new ZAVAuthenticationInfoImpl(&signInServer_, "alice", &block);
+        backend_.EditAnswers([](varnorv_test::StoredAnswers& stored) {
+            stored.signIn = SignInBlock("access-2", "refresh-2");
+        });
+        memset(&rcd_, 0xab, sizeof(rcd_));
+    }
+
+    ~UnlockTest() override {
+        if (header_ != nullptr) {
+            header()->Release();
+        }
+        signIn_->Release();
+        // Forget the provider but keep the library's key pair: it is slow to make.
+        InitZAVLib(nullptr, 0, 0, nullptr, nullptr);
+    }
+
+    void SetUp() override { ASSERT_NE(header_, nullptr); }
+
+    void Start(bool withProvider = true, uint8_t offline = 0) {
+        ASSERT_EQ(
+            InitZAVLib(withProvider ? &provider_ : nullptr, kClientFlag, offline, nullptr, nullptr),
+            ZAV_OK);
+    }
+
+    ZAVDocumentHeader* header() { return header_->AsInterface(); }
+
+    ZAVerror Unlock() { return ZAVUnlockDocument(header(), signIn_, &rcd_); }
+
+    // The service answers the document's own key as plain Base64 text.
+    void AnswerPlainKey(const uint8_t (&bytes)[6] = kGrantWithCaching,
+                        int32_t validitySeconds = 3600) {
+        const UnlockResponse response = MakeResponse(
+            Base64(fek_.data(), static_cast<uint32_t>(fek_.size())), bytes, validitySeconds);
+        backend_.EditAnswers(
+            [&response](varnorv_test::StoredAnswers& stored) { stored.unlock = response; });
+    }
+
+    // The provider's cache holds the document's key with these permissions (or nothing).
+    void CacheKey(bool fills, uint8_t keepPermission, int64_t expiry) {
+        if (!fills) {
+            provider_.SetAction(Operation::kLoadDocumentKey, nullptr);
+            return;
+        }
+        const std::vector<uint8_t> key = fek_;
+        provider_.SetAction(Operation::kLoadDocumentKey,
+                            [key, keepPermission, expiry](const RecordingCacheProvider::Call& c) {
+                                c.header->SetFEK(key.data(), static_cast<int32_t>(key.size()), 7);
+                                c.header->SetPermissions(1, 1, 1, 1, 1, keepPermission, expiry);
+                            });
+    }
+
+    bool HoldsDocumentKey() {
+        return header()->HasFEK() && header()->GetFEKLength() == fek_.size() &&
+               memcmp(header()->GetFEK(), fek_.data(), fek_.size()) == 0;
+    }
+
+    bool RcdUntouched() const {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&rcd_);
+        for (size_t i = 0; i < sizeof(rcd_); ++i) {
+            if (bytes[i] != 0xab) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    varnorv_test::ScriptedBackend backend_;
+    varnorv_test::ScopedBackend installed_{&backend_};
+    RecordingCacheProvider provider_;
+    ZAVServerInfoImpl tenant_;
+    ZAVServerInfoImpl signInServer_;
+    ZAVDocumentHeaderImpl* header_ = nullptr;
+    std::vector<uint8_t> fek_;
+    ZAVAuthenticationInfo* signIn_ = nullptr;
+    RestCallData rcd_;
+};
+
+TEST_F(UnlockTest, NullHeaderOrSignInIsRefusedBeforeAnyCall) {
+    Start();
+    EXPECT_EQ(ZAVUnlockDocument(nullptr, signIn_, &rcd_), ZAV_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(ZAVUnlockDocument(header(), nullptr, &rcd_), ZAV_ERR_INVALID_ARGUMENT);
+    EXPECT_TRUE(provider_.calls().empty());
+    EXPECT_TRUE(backend_.Calls().empty());
+}
+
+TEST_F(UnlockTest, SignInOfAnotherServiceHostFailsBeforeAnyCall) {
+    ZAVServerInfoImpl elsewhere("customer-1", "domain-1", "https://auth.example.com",
+                                "kms.example.org", nullptr, nullptr, nullptr, 1700000000, 1,
+                                nullptr, nullptr, nullptr);
+    const AuthContext block = SignInBlock("access-1", "refresh-1");
+    ZAVAuthenticationInfoImpl stranger(&elsewhere, "alice", &block);
+    for (uint8_t offline : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        Start(true, offline);
+        EXPECT_EQ(ZAVUnlockDocument(header(), &stranger, &rcd_), ZAV_ERR_SERVER_MISMATCH);
+    }
+    EXPECT_TRUE(provider_.calls().empty());
+    EXPECT_TRUE(backend_.Calls().empty());
+    EXPECT_TRUE(RcdUntouched());
+}
+
+TEST_F(UnlockTest, PlainKeyIsInstalledWithTheGrantedPermissionsAndCached) {
+    Start();
+    AnswerPlainKey(kGrantWithCaching, 3600);
+    const int64_t before = Now();
+    ASSERT_EQ(Unlock(), ZAV_OK);
+    const int64_t after = Now();
+
+    EXPECT_TRUE(HoldsDocumentKey());
+    EXPECT_TRUE(header()->IsValid());
+    EXPECT_TRUE(header()->HasPermission1());
+    EXPECT_TRUE(header()->HasPermission2Or4());
+    EXPECT_FALSE(header()->HasPermission3());
+    EXPECT_FALSE(header()->HasPermission2And5());
+    EXPECT_TRUE(header()->IsKeyCacheValid());
+    EXPECT_GE(header()->GetExpiryTime(), before + 3600);
+    EXPECT_LE(header()->GetExpiryTime(), after + 3600);
+    EXPECT_GE(static_cast<int64_t>(header()->GetKeyTime()), before);
+    EXPECT_LE(static_cast<int64_t>(header()->GetKeyTime()), after);
+
+    EXPECT_EQ(provider_.Operations(), std::vector<Operation>{Operation::kSaveDocumentKey});
+    EXPECT_EQ(provider_.LastOf(Operation::kSaveDocumentKey).header, header());
+    EXPECT_TRUE(RcdUntouched());
+
+    // The request goes to the document's tenant with the sign-in's token and carries the
+    // library's public key, so that the service may wrap the key instead.
+    const std::vector<RecordedCall> calls = backend_.Calls(ServiceCall::kUnlockDocument);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].host, "kms.example.com");
+    EXPECT_EQ(calls[0].customerId, "customer-1");
+    EXPECT_EQ(calls[0].domainId, "domain-1");
+    EXPECT_EQ(calls[0].accessToken, "access-1");
+    ASSERT_NE(LibraryState::SessionKey().rsaContext, nullptr);
+    EXPECT_STREQ(calls[0].request->unlockPublicKey, LibraryState::SessionKey().publicKeyText);
+    EXPECT_NE(calls[0].request->serverHeaderText[0], '\0');
+    EXPECT_EQ(calls[0].request->clientFlag, kClientFlag);
+}
+
+TEST_F(UnlockTest, WrappedKeyIsOpenedWithTheLibraryKeyPair) {
+    Start();
+    const std::vector<uint8_t> key = fek_;
+    backend_.SetDefault(ServiceCall::kUnlockDocument,
+                        Answer::Success([key](const RecordedCall& call, const AnswerBlocks& out) {
+                            *out.unlockResponse =
+                                MakeResponse(WrapForRequest(key, call.request->unlockPublicKey),
+                                             kGrantWithCaching, 3600);
+                            return 0;
+                        }));
+    ASSERT_EQ(Unlock(), ZAV_OK);
+    EXPECT_TRUE(HoldsDocumentKey());
+    EXPECT_TRUE(header()->IsValid());
+    EXPECT_TRUE(header()->IsKeyCacheValid());
+    EXPECT_EQ(provider_.CountOf(Operation::kSaveDocumentKey), 1u);
+}
+
+TEST_F(UnlockTest, WrappedKeyWithoutKeyPairInstallsNothing) {
+    const UnlockSessionKey none = {};
+    const UnlockResponse response = MakeResponse(std::string(684, 'A'), kGrantWithCaching, 3600);
+    EXPECT_EQ(InstallUnlockedKey(header(), response, Now(), none), ZAV_ERR_NO_SESSION_KEY);
+    EXPECT_FALSE(header()->HasFEK());
+    EXPECT_FALSE(header()->HasPermission1());
+    EXPECT_EQ(header()->GetExpiryTime(), 0);
+}
+
+TEST_F(UnlockTest, KeyTextsThatDoNotDecodeOrUnwrapFail) {
+    Start();
+    const char* const texts[] = {
+        "",                                                  // decode length 0
+        "@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@",      // 44 characters outside the alphabet
+        "c29tZSBieXRlcyB0aGF0IGFyZSBubyB3cmFwcGVkIGtleQ==",  // decodes, but does not unwrap
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        provider_.ClearCalls();
+        const UnlockResponse response = MakeResponse(text, kGrantWithCaching, 3600);
+        backend_.EditAnswers(
+            [&response](varnorv_test::StoredAnswers& stored) { stored.unlock = response; });
+        EXPECT_EQ(Unlock(), ZAV_ERR_BASE64_DECODE);
+        EXPECT_FALSE(header()->HasFEK());
+        EXPECT_FALSE(header()->HasPermission1());
+        EXPECT_EQ(provider_.Operations(), std::vector<Operation>{Operation::kRemoveDocumentKey});
+    }
+}
+
+// What the service grants decides whether the key may be cached; the key is installed either way.
+TEST_F(UnlockTest, KeyThatMayNotBeCachedIsInstalledAndItsEntryRemoved) {
+    struct Case {
+        const char* what;
+        uint8_t bytes[6];
+        int32_t validitySeconds;
+    };
+    const Case cases[] = {
+        {"caching not granted", {1, 0, 1, 0, 0, 0}, 3600},
+        {"validity already over", {1, 0, 1, 0, 0, 1}, -60},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        header_->ClearDocumentKey();
+        provider_.ClearCalls();
+        AnswerPlainKey(c.bytes, c.validitySeconds);
+        const int64_t before = Now();
+        EXPECT_EQ(Unlock(), ZAV_OK);
+        EXPECT_TRUE(HoldsDocumentKey());
+        EXPECT_TRUE(header()->HasPermission1());
+        EXPECT_FALSE(header()->IsKeyCacheValid());
+        EXPECT_GE(header()->GetExpiryTime(), before + c.validitySeconds);
+        EXPECT_EQ(provider_.Operations(), std::vector<Operation>{Operation::kRemoveDocumentKey});
+    }
+}
+
+TEST_F(UnlockTest, SaveResultBecomesTheResultAndAFailedSaveIsAWarning) {
+    struct Case {
+        ZAVerror saved;
+        ZAVerror expected;
+    };
+    const Case cases[] = {
+        {ZAV_OK, ZAV_OK},
+        {ZAV_WARN_SESSION_NOT_REFRESHED, ZAV_WARN_SESSION_NOT_REFRESHED},
+        {static_cast<ZAVerror>(-20001), ZAV_WARN_KEY_NOT_CACHED},
+        {ZAV_ERR_OUT_OF_MEMORY, ZAV_WARN_KEY_NOT_CACHED},
+    };
+    Start();
+    AnswerPlainKey();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        header_->ClearDocumentKey();
+        provider_.SetResult(Operation::kSaveDocumentKey, c.saved);
+        EXPECT_EQ(Unlock(), c.expected);
+        EXPECT_TRUE(HoldsDocumentKey());
+        EXPECT_TRUE(header()->IsKeyCacheValid());
+    }
+}
+
+TEST_F(UnlockTest, KeyFailingTheSignatureCheckSetsNoPermissions) {
+    Start();
+    std::vector<uint8_t> wrong = fek_;
+    wrong[0] ^= 0x01;
+    const UnlockResponse response = MakeResponse(
+        Base64(wrong.data(), static_cast<uint32_t>(wrong.size())), kGrantWithCaching, 3600);
+    backend_.EditAnswers(
+        [&response](varnorv_test::StoredAnswers& stored) { stored.unlock = response; });
+    EXPECT_EQ(Unlock(), ZAV_ERR_INVALID_HEADER);
+    EXPECT_FALSE(header()->IsValid());
+    EXPECT_FALSE(header()->HasPermission1());
+    EXPECT_EQ(header()->GetExpiryTime(), 0);
+    EXPECT_EQ(provider_.Operations(), std::vector<Operation>{Operation::kRemoveDocumentKey});
+}
+
+TEST_F(UnlockTest, RequestThatCannotBeBuiltIsNotSent) {
+    Start();
+    // Neither a wrapped key nor a key to wrap: the header cannot print its server header.
+    header_->ClearEncryptedFEK();
+    EXPECT_EQ(Unlock(), ZAV_ERR_NO_FEK);
+    EXPECT_EQ(backend_.Count(ServiceCall::kUnlockDocument), 0u);
+    EXPECT_EQ(provider_.Operations(), std::vector<Operation>{Operation::kRemoveDocumentKey});
+    EXPECT_TRUE(RcdUntouched());
+}
+
+// --- Token refresh ----------------------------------------------------------------------------
+
+TEST_F(UnlockTest, ExpiredTokenTwiceRefreshesOnceAndRetriesOnce) {
+    Start();
+    backend_.Push(ServiceCall::kUnlockDocument, Answer::Error(401, 1014, "first"));
+    backend_.Push(ServiceCall::kUnlockDocument, Answer::Error(401, 1014, "second"));
+    EXPECT_EQ(Unlock(), ZAV_ERR_TOKEN_EXPIRED);
+
+    EXPECT_EQ(backend_.Count(ServiceCall::kRefreshToken), 1u);
+    const std::vector<RecordedCall> unlocks = backend_.Calls(ServiceCall::kUnlockDocument);
+    ASSERT_EQ(unlocks.size(), 2u);
+    EXPECT_EQ(unlocks[0].accessToken, "access-1");
+    EXPECT_EQ(unlocks[1].accessToken, "access-2");
+    // The same request both times; the refresh goes to the sign-in's own tenant.
+    EXPECT_EQ(memcmp(unlocks[0].request.get(), unlocks[1].request.get(), sizeof(DocumentRequest)),
+              0);
+    EXPECT_EQ(unlocks[1].customerId, "customer-1");
+    EXPECT_EQ(backend_.Calls(ServiceCall::kRefreshToken)[0].customerId, "other-customer");
+
+    EXPECT_EQ(rcd_.httpStatus, 401u);
+    EXPECT_EQ(rcd_.serviceError, 1014);
+    EXPECT_STREQ(rcd_.responseText, "second");
+    EXPECT_EQ(provider_.Operations(), (std::vector<Operation>{Operation::kSaveAuthenticationInfo,
+                                                              Operation::kRemoveDocumentKey}));
+}
+
+TEST_F(UnlockTest, RejectedTokenIsRefreshedAndTheRetryUnlocks) {
+    Start();
+    AnswerPlainKey();
+    backend_.Push(ServiceCall::kUnlockDocument, Answer::Error(401, 1002, "not valid"));
+    EXPECT_EQ(Unlock(), ZAV_OK);
+    EXPECT_TRUE(HoldsDocumentKey());
+    EXPECT_EQ(backend_.Count(ServiceCall::kUnlockDocument), 2u);
+    EXPECT_STREQ(signIn_->GetAccessToken(), "access-2");
+    EXPECT_TRUE(RcdUntouched());
+}
+
+TEST_F(UnlockTest, FailedRefreshReturnsTheFirstUnlockResult) {
+    Start();
+    backend_.Push(ServiceCall::kUnlockDocument, Answer::Error(401, 1014, "first"));
+    backend_.Push(ServiceCall::kRefreshToken, Answer::Error(401, 1002, "refresh refused"));
+    EXPECT_EQ(Unlock(), ZAV_ERR_TOKEN_EXPIRED);
+    EXPECT_EQ(backend_.Count(ServiceCall::kUnlockDocument), 1u);
+    EXPECT_STREQ(rcd_.responseText, "first");
+    EXPECT_STREQ(signIn_->GetAccessToken(), "access-1");
+}
+
+// --- Refusals and transport failures ----------------------------------------------------------
+
+TEST_F(UnlockTest, ForbiddenClearsAKeyTheHeaderHeldAndRemovesTheEntry) {
+    Start();
+    header()->SetFEK(fek_.data(), static_cast<int32_t>(fek_.size()), 7);
+    header()->SetPermissions(1, 1, 1, 1, 1, 1, Now() + 600);
+    backend_.Push(ServiceCall::kUnlockDocument, Answer::Error(403, 3003, "Access denied"));
+    EXPECT_EQ(Unlock(), ZAV_ERR_HTTP_FORBIDDEN);
+    EXPECT_FALSE(header()->HasFEK());
+    EXPECT_FALSE(header()->HasPermission1());
+    EXPECT_FALSE(header()->IsKeyCacheValid());
+    EXPECT_EQ(header()->GetExpiryTime(), 0);
+    EXPECT_EQ(header()->GetKeyTime(), 7u);
+    EXPECT_EQ(provider_.Operations(), std::vector<Operation>{Operation::kRemoveDocumentKey});
+    EXPECT_EQ(rcd_.httpStatus, 403u);
+    EXPECT_EQ(rcd_.serviceError, 3003);
+    EXPECT_EQ(backend_.Count(ServiceCall::kRefreshToken), 0u);
+}
+
+TEST_F(UnlockTest, OtherServiceFailuresAreMappedAndReported) {
+    Start();
+    backend_.Push(ServiceCall::kUnlockDocument, Answer::Error(500, 0, "broken"));
+    EXPECT_EQ(Unlock(), static_cast<ZAVerror>(-22500));
+    EXPECT_EQ(rcd_.httpStatus, 500u);
+    EXPECT_EQ(provider_.Operations(), std::vector<Operation>{Operation::kRemoveDocumentKey});
+    EXPECT_EQ(backend_.Count(ServiceCall::kRefreshToken), 0u);
+}
+
+TEST_F(UnlockTest, TransportFailureFallsBackToAValidCachedKey) {
+    struct Case {
+        const char* what;
+        bool withProvider;
+        ZAVerror loaded;
+        bool fills;
+        uint8_t keepPermission;
+        ZAVerror expected;
+        bool unlocked;
+        std::vector<Operation> operations;
+    };
+    // -20000 minus the status the failed request left.
+    const ZAVerror transportFailure = static_cast<ZAVerror>(-20503);
+    const std::vector<Operation> loadOnly = {Operation::kLoadDocumentKey};
+    const std::vector<Operation> loadAndRemove = {Operation::kLoadDocumentKey,
+                                                  Operation::kRemoveDocumentKey};
+    const Case cases[] = {
+        {"valid cached key", true, ZAV_OK, true, 1, ZAV_OK, true, loadOnly},
+        {"cached key that may not be used", true, ZAV_OK, true, 0, transportFailure, false,
+         loadAndRemove},
+        // The key the provider filled in stays, but does not count.
+        {"load answering a warning is not found", true, ZAV_WARN_KEY_NOT_CACHED, true, 1,
+         transportFailure, true, loadOnly},
+        {"nothing cached", true, ZAV_ERR_NOT_AVAILABLE, false, 0, transportFailure, false,
+         loadAndRemove},
+        {"no provider", false, ZAV_OK, false, 0, transportFailure, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        header_->ClearDocumentKey();
+        provider_.ClearCalls();
+        memset(&rcd_, 0xab, sizeof(rcd_));
+        Start(c.withProvider);
+        provider_.SetResult(Operation::kLoadDocumentKey, c.loaded);
+        CacheKey(c.fills, c.keepPermission, Now() + 600);
+        backend_.Push(ServiceCall::kUnlockDocument, Answer::Transport(503));
+        EXPECT_EQ(Unlock(), c.expected);
+        EXPECT_EQ(HoldsDocumentKey(), c.unlocked);
+        EXPECT_EQ(provider_.Operations(), c.operations);
+        // The host learns why the service did not answer, also when the cache served.
+        EXPECT_EQ(rcd_.httpStatus, 503u);
+    }
+}
+
+// --- Offline ----------------------------------------------------------------------------------
+
+TEST_F(UnlockTest, OfflineWithoutProviderFails) {
+    Start(false, 1);
+    EXPECT_EQ(Unlock(), ZAV_ERR_NO_CACHE_PROVIDER);
+    EXPECT_TRUE(backend_.Calls().empty());
+}
+
+TEST_F(UnlockTest, OfflineAnswersFromTheCache) {
+    struct Case {
+        const char* what;
+        ZAVerror loaded;
+        bool fills;
+        uint8_t keepPermission;
+        int64_t expiryFromNow;
+        ZAVerror expected;
+        bool unlocked;
+        std::vector<Operation> operations;
+    };
+    const std::vector<Operation> loadOnly = {Operation::kLoadDocumentKey};
+    const std::vector<Operation> loadAndRemove = {Operation::kLoadDocumentKey,
+                                                  Operation::kRemoveDocumentKey};
+    const Case cases[] = {
+        {"valid cached key", ZAV_OK, true, 1, 600, ZAV_OK, true, loadOnly},
+        {"valid cached key with a warning", ZAV_WARN_SESSION_NOT_REFRESHED, true, 1, 600,
+         ZAV_WARN_SESSION_NOT_REFRESHED, true, loadOnly},
+        {"caching permission missing", ZAV_OK, true, 0, 600, ZAV_ERR_NOT_AVAILABLE, false,
+         loadAndRemove},
+        {"expired", ZAV_OK, true, 1, -1, ZAV_ERR_NOT_AVAILABLE, false, loadAndRemove},
+        {"load failing", static_cast<ZAVerror>(-20001), false, 0, 0, static_cast<ZAVerror>(-20001),
+         false, loadOnly},
+    };
+    Start(true, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        header_->ClearDocumentKey();
+        provider_.ClearCalls();
+        provider_.SetResult(Operation::kLoadDocumentKey, c.loaded);
+        CacheKey(c.fills, c.keepPermission, Now() + c.expiryFromNow);
+        EXPECT_EQ(Unlock(), c.expected);
+        EXPECT_EQ(HoldsDocumentKey(), c.unlocked);
+        if (!c.unlocked) {
+            EXPECT_FALSE(header()->HasPermission1());
+            EXPECT_EQ(header()->GetExpiryTime(), 0);
+        }
+        EXPECT_EQ(provider_.Operations(), c.operations);
+    }
+    EXPECT_TRUE(backend_.Calls().empty());
+    EXPECT_TRUE(RcdUntouched());
+}
+
+}  // namespace
