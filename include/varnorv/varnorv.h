@@ -9,8 +9,10 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "varnorv/cache_provider.h"
+#include "varnorv/encrypt_stream_context.h"
 #include "varnorv/export.h"
 #include "varnorv/interfaces.h"
 #include "varnorv/rest_call_data.h"
@@ -117,3 +119,51 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCloneHeader(ZAVDocumentHeader* source, 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVUnlockDocument(ZAVDocumentHeader* header,
                                                         ZAVAuthenticationInfo* authInfo,
                                                         RestCallData* rcd);
+
+// Recognition: whether a file or buffer is a protected document (a version-1 container or a
+// version-2 envelope), and its parsed header, which *out receives only when it is valid (the
+// host releases it). The early refusals (-30001, -30105 for data that is not protected, file
+// read failures -30020) leave *out untouched; a failed parse sets it to null. The file is read
+// from its start; its position afterwards is unspecified.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetFileInfo(FILE* file, ZAVDocumentHeader** out,
+                                                     bool withTemplate);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetFileInfoFromBuffer(const uint8_t* buffer,
+                                                               uint32_t length,
+                                                               ZAVDocumentHeader** out);
+// Writes the part of a container that precedes the content; *length is the capacity on entry
+// and the bytes written (or needed, with -30010) on return. A buffer is needed even to ask.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVPrintRecordBuffer(uint8_t* buffer, uint32_t* length,
+                                                           ZAVDocumentHeader* header);
+
+// Encryption and decryption of files (the host's streams, never closed here), buffers and
+// streams of pieces, in the container format of the header's major version. Encrypting refuses
+// input that is a protected document already (-30037) before anything is written. Buffer
+// lengths: *outLen is the capacity on entry and the bytes written on return; a null or small
+// out answers -30010 with the needed size in *outLen.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptFile(ZAVDocumentHeader* header, FILE* in,
+                                                     FILE* out);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptFile(ZAVDocumentHeader* header, FILE* in,
+                                                     FILE* out);
+// The plain size of a protected document of protectedLength bytes; 0 without a header.
+VARNORV_EXTERN_C VARNORV_API uint32_t ZAVGetDecryptBufferSize(ZAVDocumentHeader* header,
+                                                              uint32_t protectedLength);
+// The protected size of plainLength bytes of plaintext; 0 without a header.
+VARNORV_EXTERN_C VARNORV_API uint32_t ZAVGetEncryptBufferSize(ZAVDocumentHeader* header,
+                                                              uint32_t plainLength);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptBuffer(ZAVDocumentHeader* header,
+                                                       const uint8_t* in, uint32_t inLen,
+                                                       uint8_t* out, uint32_t* outLen);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBuffer(ZAVDocumentHeader* header,
+                                                       const uint8_t* in, uint32_t inLen,
+                                                       uint8_t* out, uint32_t* outLen);
+// Starts a stream in the host's context: writes the start of the container into out.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferFirst(EncryptStreamContext* ctx,
+                                                            ZAVDocumentHeader* header,
+                                                            uint8_t* out, uint32_t* outLen);
+// Encrypts the next piece of the stream; with last set also writes the end of the container and
+// ends the stream. Pieces before the last are whole multiples of the version's unit (512 bytes
+// for version 1).
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferNext(EncryptStreamContext* ctx,
+                                                           const uint8_t* in, uint32_t inLen,
+                                                           uint8_t* out, uint32_t* outLen,
+                                                           bool last);

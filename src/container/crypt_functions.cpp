@@ -1,0 +1,161 @@
+// The exported encrypt and decrypt functions: argument checks, the refusal of input that is
+// already protected, and the dispatch on the header's major version to the container workers.
+
+#include <stdio.h>
+
+#include "container/container_v1.h"
+#include "container/content_cipher.h"
+#include "varnorv/varnorv.h"
+
+namespace {
+
+bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
+
+// The worker of the header's container version: version1 for major version 1; the version-2
+// workers are not part of this library yet.
+template <typename Worker>
+ZAVerror Dispatch(ZAVDocumentHeader* header, Worker version1) {
+    switch (header->GetVersion() >> 16) {
+        case 1:
+            return version1();
+        case 2:
+            return ZAV_ERR_NOT_SUPPORTED;
+        default:
+            return ZAV_ERR_UNSUPPORTED_VERSION;
+    }
+}
+
+bool IsVersion1(ZAVDocumentHeader* header) { return header->GetVersion() >> 16 == 1; }
+
+// The probe of an encrypt call: whatever recognition makes of the input, only "not protected"
+// lets the call go on; a probe header is released at once.
+ZAVerror ProbeBuffer(const uint8_t* in, uint32_t inLen) {
+    ZAVDocumentHeader* probe = nullptr;
+    const ZAVerror recognised = ZAVGetFileInfoFromBuffer(in, inLen, &probe);
+    if (probe != nullptr) {
+        probe->Release();
+    }
+    return recognised == ZAV_ERR_NOT_PROTECTED ? ZAV_OK : ZAV_ERR_ALREADY_PROTECTED;
+}
+
+ZAVerror ProbeFile(FILE* in) {
+    ZAVDocumentHeader* probe = nullptr;
+    const ZAVerror recognised = ZAVGetFileInfo(in, &probe, false);
+    if (probe != nullptr) {
+        probe->Release();
+    }
+    if (recognised == ZAV_ERR_NOT_PROTECTED) {
+        return ZAV_OK;
+    }
+    // The input could not be read: that is the answer, not a verdict about its content.
+    return recognised == ZAV_ERR_FILE_READ ? ZAV_ERR_FILE_READ : ZAV_ERR_ALREADY_PROTECTED;
+}
+
+ZAVerror CheckFileArguments(ZAVDocumentHeader* header, FILE* in, FILE* out) {
+    if (header == nullptr || in == nullptr || out == nullptr || in == out) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    return ZAV_OK;
+}
+
+}  // namespace
+
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptFile(ZAVDocumentHeader* header, FILE* in,
+                                                     FILE* out) {
+    ZAVerror result = CheckFileArguments(header, in, out);
+    if (Failed(result)) {
+        return result;
+    }
+    result = CheckHeaderFor(header, false);
+    if (Failed(result)) {
+        return result;
+    }
+    return Dispatch(header, [&] { return DecryptFileV1(header, in, out); });
+}
+
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptFile(ZAVDocumentHeader* header, FILE* in,
+                                                     FILE* out) {
+    ZAVerror result = CheckFileArguments(header, in, out);
+    if (Failed(result)) {
+        return result;
+    }
+    result = CheckHeaderFor(header, true);
+    if (Failed(result)) {
+        return result;
+    }
+    result = ProbeFile(in);
+    if (Failed(result)) {
+        return result;
+    }
+    return Dispatch(header, [&] { return EncryptFileV1(header, in, out); });
+}
+
+VARNORV_EXTERN_C VARNORV_API uint32_t ZAVGetDecryptBufferSize(ZAVDocumentHeader* header,
+                                                              uint32_t protectedLength) {
+    if (header == nullptr || protectedLength == 0) {
+        return 0;
+    }
+    return header->GetDecryptedSize(protectedLength);
+}
+
+VARNORV_EXTERN_C VARNORV_API uint32_t ZAVGetEncryptBufferSize(ZAVDocumentHeader* header,
+                                                              uint32_t plainLength) {
+    if (header == nullptr) {
+        return 0;
+    }
+    return header->GetEncryptedSize(plainLength);
+}
+
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptBuffer(ZAVDocumentHeader* header, const uint8_t* in,
+                                                       uint32_t inLen, uint8_t* out,
+                                                       uint32_t* outLen) {
+    if (header == nullptr || outLen == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    return Dispatch(header, [&] { return DecryptBufferV1(header, in, inLen, out, outLen); });
+}
+
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBuffer(ZAVDocumentHeader* header, const uint8_t* in,
+                                                       uint32_t inLen, uint8_t* out,
+                                                       uint32_t* outLen) {
+    if (header == nullptr || outLen == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    if (inLen != 0 && in != nullptr) {
+        const ZAVerror probed = ProbeBuffer(in, inLen);
+        if (Failed(probed)) {
+            return probed;
+        }
+    }
+    return Dispatch(header, [&] { return EncryptBufferV1(header, in, inLen, out, outLen); });
+}
+
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferFirst(EncryptStreamContext* ctx,
+                                                            ZAVDocumentHeader* header, uint8_t* out,
+                                                            uint32_t* outLen) {
+    if (header == nullptr || ctx == nullptr || outLen == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    return Dispatch(header, [&] { return EncryptBufferFirstV1(ctx, header, out, outLen); });
+}
+
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferNext(EncryptStreamContext* ctx,
+                                                           const uint8_t* in, uint32_t inLen,
+                                                           uint8_t* out, uint32_t* outLen,
+                                                           bool last) {
+    if (ctx == nullptr || ctx->header == nullptr || out == nullptr || outLen == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    // Only the first piece with data can be the start of a protected document.
+    if (inLen != 0 && ctx->plaintextOffset == 0 && in != nullptr) {
+        const ZAVerror probed = ProbeBuffer(in, inLen);
+        if (Failed(probed)) {
+            return probed;
+        }
+    }
+    if (IsVersion1(ctx->header) && ctx->fekContext == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    return Dispatch(ctx->header,
+                    [&] { return EncryptBufferNextV1(ctx, in, inLen, out, outLen, last); });
+}

@@ -1,0 +1,27 @@
+// Recognition of protected documents: the tests behind ZAVGetFileInfo and
+// ZAVGetFileInfoFromBuffer, which the encrypt functions also use to refuse protected input.
+//
+// A version-1 container begins with the two magic words of its container header, in either
+// order. A version-2 envelope carries kEnvelopeMarker in its first kMarkerWindow bytes; the
+// marker tells the kind of file only and is compared without regard to ASCII case. Both tests
+// read nothing past the length they are given. Pure functions, safe from any thread.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The text that the envelope writer puts into the prologue's ID comment.
+constexpr char kEnvelopeMarker[] = "a0a73fe73d8f35d7527099156171838fdf140b79";
+constexpr uint32_t kEnvelopeMarkerLength = sizeof(kEnvelopeMarker) - 1;
+static_assert(kEnvelopeMarkerLength == 40, "the envelope marker is 40 characters");
+// The marker must begin within this many bytes (and end within the data).
+constexpr uint32_t kMarkerWindow = 256;
+// The first read of a file: enough for either test.
+constexpr uint32_t kRecognitionReadSize = 512;
+// The most of an envelope file that is read for its header.
+constexpr uint32_t kEnvelopeReadSize = 0x80100;
+
+// True when data begins with the version-1 magic words in either order (at least 8 bytes).
+bool HasV1Magic(const uint8_t* data, uint32_t length);
+// True when the envelope marker begins within the marker window and ends within the data.
+bool IsEnvelope(const uint8_t* data, uint32_t length);
