@@ -39,11 +39,20 @@ struct FileClose {
 };
 using FilePtr = std::unique_ptr<FILE, FileClose>;
 
+// The tenant of the container tests. Nothing here unwraps a key, so a 2048-bit pair, made once
+// per test program, serves and keeps the programs quick.
+inline void InitTenant(ZAVServerInfoImpl* server) {
+    static const tenant::KeyPair keys = tenant::MakeKeyPair(2048);
+    server->Init(tenant::kCustomerId, tenant::kDomainId, "https://auth.example.com/",
+                 "kms.example.com", tenant::kTemplate, keys.publicKey.c_str(), nullptr, 1700000000,
+                 1, nullptr, nullptr, nullptr);
+}
+
 // A header of the test tenant, with recovery settings, as a host obtains it.
 inline HeaderPtr GenerateHeader(const char* name = "report.txt") {
     v1_formats::UseValidRecoverySettings();
     ZAVServerInfoImpl server;
-    tenant::InitTenant(&server);
+    InitTenant(&server);
     ZAVDocumentHeader* header = nullptr;
     const ZAVerror result = ZAVGenerateHeader(&server, name, 1600000000, &header);
     EXPECT_EQ(result, ZAV_OK);

@@ -192,7 +192,7 @@ class VersionedHeader : public v1_formats::TestHeader {
 
 TEST_F(CryptFunctions, DispatchFollowsTheMajorVersion) {
     ZAVServerInfoImpl server;
-    tenant::InitTenant(&server);
+    InitTenant(&server);
     struct Case {
         uint32_t version;
         ZAVerror expected;
