@@ -13,6 +13,7 @@
 #include "frame/server_info.h"
 #include "header/header_v1.h"
 #include "header/v1_formats_fixture.h"
+#include "restclient/key_service_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
 #include "varnorv/crypt.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+using key_service_test::Base64;
+using key_service_test::WrapWith;
 using varnorv_test::Answer;
 using varnorv_test::AnswerBlocks;
 using varnorv_test::RecordedCall;
@@ -28,42 +31,10 @@ using varnorv_test::ServiceCall;
 using Operation = RecordingCacheProvider::Operation;
 
 constexpr uint8_t kClientFlag = 5;
-constexpr char kFekAlgorithm[] = "RSA/ECB/OAEPWithSHA1AndMGF1Padding";
 // The permission bytes of the service's answer that grant permissions 1, 2 and 6.
 constexpr uint8_t kGrantWithCaching[6] = {1, 0, 1, 0, 0, 1};
 
 int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
-
-std::string Base64(const uint8_t* bytes, uint32_t length) {
-    std::string text(static_cast<size_t>(Base64GetEncodeLength(length)) + 1, '\0');
-    EXPECT_EQ(Base64Encode(bytes, length, &text[0]), 0);
-    text.resize(strlen(text.c_str()));
-    return text;
-}
-
-// The key wrapped as the service wraps it for the public-key text an unlock request carries.
-std::string WrapForRequest(const std::vector<uint8_t>& key, const char* publicKeyText) {
-    const uint32_t textLength = static_cast<uint32_t>(strlen(publicKeyText));
-    std::vector<uint8_t> der(static_cast<size_t>(Base64GetDecodeLength(textLength)));
-    uint32_t derLength = static_cast<uint32_t>(der.size());
-    if (textLength == 0 || Base64Decode(publicKeyText, textLength, der.data(), &derLength) != 0) {
-        ADD_FAILURE() << "the request carries no usable public key";
-        return std::string();
-    }
-    FEKContext* context = nullptr;
-    EXPECT_EQ(InitFEKContext(&context, key.data(), static_cast<uint32_t>(key.size()), 1,
-                             kFekAlgorithm, VARNORV_CRYPT_MODE_STREAM),
-              0);
-    uint8_t* wrapped = nullptr;
-    uint32_t wrappedLength = 0;
-    std::string text;
-    if (context != nullptr &&
-        EncryptFEK(context, der.data(), derLength, &wrapped, &wrappedLength) == 0) {
-        text = Base64(wrapped, wrappedLength);
-    }
-    CleanupFEKContext(context);
-    return text;
-}
 
 void SetKeyText(UnlockResponse* response, const std::string& text) {
     ASSERT_LT(text.size(), sizeof(response->documentKey));
@@ -143,8 +114,7 @@ class UnlockTest : public ::testing::Test {
     // The service answers the document's own key as plain Base64 text.
     void AnswerPlainKey(const uint8_t (&bytes)[6] = kGrantWithCaching,
                         int32_t validitySeconds = 3600) {
-        const UnlockResponse response = MakeResponse(
-            Base64(fek_.data(), static_cast<uint32_t>(fek_.size())), bytes, validitySeconds);
+        const UnlockResponse response = MakeResponse(Base64(fek_), bytes, validitySeconds);
         backend_.EditAnswers(
             [&response](varnorv_test::StoredAnswers& stored) { stored.unlock = response; });
     }
@@ -256,7 +226,7 @@ TEST_F(UnlockTest, WrappedKeyIsOpenedWithTheLibraryKeyPair) {
     backend_.SetDefault(ServiceCall::kUnlockDocument,
                         Answer::Success([key](const RecordedCall& call, const AnswerBlocks& out) {
                             *out.unlockResponse =
-                                MakeResponse(WrapForRequest(key, call.request->unlockPublicKey),
+                                MakeResponse(WrapWith(call.request->unlockPublicKey, key),
                                              kGrantWithCaching, 3600);
                             return 0;
                         }));
@@ -350,8 +320,7 @@ TEST_F(UnlockTest, KeyFailingTheSignatureCheckSetsNoPermissions) {
     Start();
     std::vector<uint8_t> wrong = fek_;
     wrong[0] ^= 0x01;
-    const UnlockResponse response = MakeResponse(
-        Base64(wrong.data(), static_cast<uint32_t>(wrong.size())), kGrantWithCaching, 3600);
+    const UnlockResponse response = MakeResponse(Base64(wrong), kGrantWithCaching, 3600);
     backend_.EditAnswers(
         [&response](varnorv_test::StoredAnswers& stored) { stored.unlock = response; });
     EXPECT_EQ(Unlock(), ZAV_ERR_INVALID_HEADER);
