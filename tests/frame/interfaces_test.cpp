@@ -1,8 +1,11 @@
 #include "varnorv/interfaces.h"
 
 #include <gtest/gtest.h>
+#include <stddef.h>
+#include <string.h>
 
 #include <type_traits>
+#include <vector>
 
 #include "frame/release_object.h"
 #include "frame/server_info.h"
@@ -15,6 +18,93 @@ static_assert(sizeof(ZAVClientDetails) == sizeof(void*), "interfaces hold only t
 static_assert(sizeof(ZAVDocumentHeader) == sizeof(void*), "interfaces hold only their vtable");
 static_assert(std::has_virtual_destructor<ZAVServerInfo>::value, "virtual destructor");
 static_assert(std::has_virtual_destructor<ZAVDocumentHeader>::value, "virtual destructor");
+
+// The vtable slot of a virtual operation. Under the Itanium C++ ABI a pointer to a virtual
+// member holds 1 + the byte offset of its slot; the virtual destructor takes slots 0 and 1, so
+// the operation numbered n in an interface's list (the destructor being 1) sits in slot n.
+template <typename Method>
+size_t VtableSlot(Method method) {
+    struct RawMemberPointer {
+        uintptr_t pointer;
+        ptrdiff_t adjustment;
+    };
+    static_assert(sizeof(Method) == sizeof(RawMemberPointer), "Itanium member pointer");
+    RawMemberPointer raw;
+    memcpy(&raw, &method, sizeof(raw));
+    return (raw.pointer - 1) / sizeof(void*);
+}
+
+// Slots 2, 3, ... in the order given.
+std::vector<size_t> ConsecutiveSlots(size_t count) {
+    std::vector<size_t> slots;
+    for (size_t slot = 2; slot < 2 + count; ++slot) {
+        slots.push_back(slot);
+    }
+    return slots;
+}
+
+// Hosts call through these tables by position: an operation that moves breaks every host.
+TEST(Interfaces, ServerInfoOperationsKeepTheirSlots) {
+    using S = ZAVServerInfo;
+    const std::vector<size_t> slots = {
+        VtableSlot(&S::Reset),
+        VtableSlot(&S::IsEmpty),
+        VtableSlot(&S::IsValid),
+        VtableSlot(&S::IsComplete),
+        VtableSlot(&S::GetCustomerId),
+        VtableSlot(&S::GetDomainId),
+        VtableSlot(&S::GetIdHash),
+        VtableSlot(&S::GetAuthUrl),
+        VtableSlot(&S::GetKmsUrl),
+        VtableSlot(&S::GetHtmlTemplate),
+        VtableSlot(&S::GetPublicKey),
+        VtableSlot(&S::GetKeyId),
+        VtableSlot(&S::GetTimestamp),
+        VtableSlot(&S::Release),
+        VtableSlot(&S::GetVersion),
+        VtableSlot(&S::GetExtraText),
+        VtableSlot(&S::IsCompleteWithExtra),
+        VtableSlot(&S::GetExtraText2),
+        VtableSlot(&S::GetFirstListEntry),
+        VtableSlot(&S::GetNextListEntry),
+    };
+    EXPECT_EQ(slots, ConsecutiveSlots(20));
+}
+
+TEST(Interfaces, SignInOperationsKeepTheirSlots) {
+    using A = ZAVAuthenticationInfo;
+    const std::vector<size_t> slots = {
+        VtableSlot(&A::IsValid),
+        VtableSlot(&A::IsUsable),
+        VtableSlot(&A::GetServerInfo),
+        VtableSlot(&A::GetCustomerId),
+        VtableSlot(&A::GetDomainId),
+        VtableSlot(&A::GetKmsUrl),
+        VtableSlot(&A::GetPublicKey),
+        VtableSlot(&A::GetUserName),
+        VtableSlot(&A::GetRefreshToken),
+        VtableSlot(&A::GetAccessToken),
+        VtableSlot(&A::GetContextValue),
+        VtableSlot(&A::GetAccessSecondsLeft),
+        VtableSlot(&A::GetRefreshSecondsLeft),
+        VtableSlot(&A::GetSessionSecondsLeft),
+        VtableSlot(&A::WasRefreshed),
+        VtableSlot(&A::ClearRefreshed),
+        VtableSlot(&A::Release),
+        VtableSlot(&A::GetUserID),
+    };
+    EXPECT_EQ(slots, ConsecutiveSlots(18));
+}
+
+TEST(Interfaces, ClientDetailsOperationsKeepTheirSlots) {
+    using D = ZAVClientDetails;
+    const std::vector<size_t> slots = {
+        VtableSlot(&D::GetDetail1), VtableSlot(&D::GetDetail2), VtableSlot(&D::GetDetail3),
+        VtableSlot(&D::GetDetail4), VtableSlot(&D::GetDetail5), VtableSlot(&D::SetDetails),
+        VtableSlot(&D::Release),
+    };
+    EXPECT_EQ(slots, ConsecutiveSlots(7));
+}
 
 // A minimal sign-in that overrides nothing beyond the pure operations, so GetUserID is the
 // interface's own body.

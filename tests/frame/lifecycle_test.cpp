@@ -187,9 +187,13 @@ TEST(LifecycleProxyStep, WarningsAreAppliedAndFailuresAreNot) {
 TEST_F(Lifecycle, RefusedConfigurationFailsTheStart) {
     RestClientConfiguration configuration = ValidConfiguration();
     configuration.size = 1;
-    EXPECT_LE(InitZAVLib(nullptr, 0, 0, &configuration, nullptr), ZAV_ERR_SERVICE_CLIENT);
+    EXPECT_LE(InitZAVLib(SomeProvider(), 4, 1, &configuration, nullptr), ZAV_ERR_SERVICE_CLIENT);
     EXPECT_FALSE(GetClientStatus().initialised);
     EXPECT_EQ(LibraryState::SessionKey().rsaContext, nullptr);
+    // The arguments are stored before the client is asked to start.
+    EXPECT_EQ(LibraryState::CacheProvider(), SomeProvider());
+    EXPECT_EQ(LibraryState::ClientFlag(), 4);
+    EXPECT_EQ(LibraryState::OfflineMode(), 1);
 }
 
 TEST_F(Lifecycle, CleanupWithoutInitIsHarmlessAndInitWorksAfterwards) {

@@ -285,11 +285,17 @@ TEST(ServerInfo, PublicKeyOver2048DecodedBytesGetsNoComputedKeyId) {
     info.SetPublicKey(big.c_str(), nullptr);
     EXPECT_EQ(std::string(info.GetKeyId()), big.substr(0, 64));
 
-    // 2048 decoded bytes still fit.
+    // The bound is taken from the text's length before its padding is removed: 2046 bytes
+    // (bound 2046) still get their computed id, 2047 bytes (bound 2049) no longer do.
     bytes.resize(2046);
     const std::string fits = Base64(bytes.data(), bytes.size());
     info.SetPublicKey(fits.c_str(), nullptr);
     EXPECT_EQ(std::string(info.GetKeyId()), ExpectedKeyId(fits));
+
+    bytes.resize(2047);
+    const std::string padded = Base64(bytes.data(), bytes.size());
+    info.SetPublicKey(padded.c_str(), nullptr);
+    EXPECT_EQ(std::string(info.GetKeyId()), padded.substr(0, 64));
 }
 
 TEST(ServerInfo, ComputeKeyIdNeedsRoomForTextAndNul) {
