@@ -392,7 +392,7 @@ int main(int argc, char** argv) {
     printf("VarnOrvLib %s\n", ZAVGetSDKBuildNumber());
     printf("document  %s (%lld bytes)\n", inputPath.c_str(), static_cast<long long>(info.st_size));
     printf("output    %s\n\n", directory.c_str());
-    printf("%-38s %7s %9s  %s\n", "step", "result", "ms", "");
+    printf("%-38s %7s %9s  %s\n", "step", "result", "ms", "note");
 
     StepLog log;
     MemoryCache cache;
