@@ -83,6 +83,48 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCheckUserPermissions(ZAVServerInfo* ser
                                                               uint32_t* capabilities,
                                                               RestCallData* rcd);
 
+// Server info retrieval: the tenant's server info from the cache provider, or, when the cached
+// one is missing or does not fit, from the tenant's client settings at serviceHost (null: cache
+// only) with the sign-in, refreshed once and asked again after an error answer. *out must be
+// null on entry; every failure but -30001 leaves it null. version 0 accepts any version (the
+// service is asked for 2). flags: 1 = the server info must carry its extra text, 2 = the template
+// must be marked for agentless use instead of default use; both are also sent to the service.
+// -30006 / -30114: the cached one was unusable and the service could not be asked; -30132: no
+// usable sign-in; -30108: the service answered another version or no extra text; -10001 and
+// -10002: delivered, but without the template or extra text that could not be decoded. The
+// fetched server info is not offered to the cache provider.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetServerInfoWithVersionEx(
+    const char* customerId, const char* domainId, const char* serviceHost,
+    ZAVAuthenticationInfo* signIn, ZAVServerInfo** out, RestCallData* rcd, uint32_t version,
+    uint32_t flags);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetServerInfoWithVersion(
+    const char* customerId, const char* domainId, const char* serviceHost,
+    ZAVAuthenticationInfo* signIn, ZAVServerInfo** out, RestCallData* rcd, uint32_t version,
+    bool requireExtra);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetServerInfo(const char* customerId,
+                                                       const char* domainId,
+                                                       const char* serviceHost,
+                                                       ZAVAuthenticationInfo* signIn,
+                                                       ZAVServerInfo** out, RestCallData* rcd);
+// The cache provider's default server info, result and object as the provider gives them
+// (-30002 without a provider, checked before out).
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetDefaultServerInfo(ZAVServerInfo** out);
+
+// Template marker: the header version (1, 2, or 0 for another value) and the usage bits
+// (1 default, 2 agentless) that the template's marker meta tag declares, in any letter case.
+// Either out-pointer may be null, not both; *usage is set to 0 first. -30103 empty template,
+// -30107 no marker, -30074 a "<meta" without '>' or a marker lacking a requested attribute.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetHtmlTemplateVersionAndUsage(const char* templateText,
+                                                                        uint32_t* version,
+                                                                        uint32_t* usage);
+
+// Client version: the five texts with which the service at serviceHost (used as given)
+// describes the client versions it offers; texts shorter than two characters stay empty.
+// data, when given, receives the failed call's result block; *out is written only on success.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetClientVersion(const char* serviceHost,
+                                                          ZAVClientDetails** out,
+                                                          RestCallData* data);
+
 // Header generation: a new header for the tenant that server describes, of the version the
 // server info names, with all six permissions granted for 120 days. name is required (an empty
 // name gives no usable header); creationTime is stored as given; uuidText, when given and a
