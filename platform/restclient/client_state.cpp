@@ -131,13 +131,14 @@ int32_t initZAVRestClient(void* cacheProvider, uint8_t clientFlag, uint8_t offli
                           const void* configuration) {
     using namespace varnorv::rest;
     RestClientConfiguration copy = {};
-    if (configuration != nullptr) {
-        copy = ReadBlock<RestClientConfiguration>(configuration);
-        if (!ValidConfiguration(copy)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
-    }
+    const bool refused = configuration != nullptr &&
+                         !ValidConfiguration(copy = ReadBlock<RestClientConfiguration>(configuration));
     ClientState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
+    // A refused start leaves nothing running, so that the caller and the client never disagree
+    // about which configuration and flags are in force.
     Stop(state);
+    if (refused) return VARNORV_REST_START_FAILED + VARNORV_REST_ERR_INVALID_ARGUMENT;
     state.initialised = true;
     state.offline = offlineMode != 0;
     state.clientFlag = clientFlag;

@@ -187,13 +187,23 @@ TEST(LifecycleProxyStep, WarningsAreAppliedAndFailuresAreNot) {
 TEST_F(Lifecycle, RefusedConfigurationFailsTheStart) {
     RestClientConfiguration configuration = ValidConfiguration();
     configuration.size = 1;
-    EXPECT_LE(InitZAVLib(SomeProvider(), 4, 1, &configuration, nullptr), ZAV_ERR_SERVICE_CLIENT);
+    // The client's own refusal comes back as it is, not as the later proxy step's failure.
+    EXPECT_EQ(InitZAVLib(SomeProvider(), 4, 1, &configuration, nullptr),
+              VARNORV_REST_START_FAILED + VARNORV_REST_ERR_INVALID_ARGUMENT);
     EXPECT_FALSE(GetClientStatus().initialised);
     EXPECT_EQ(LibraryState::SessionKey().rsaContext, nullptr);
     // The arguments are stored before the client is asked to start.
     EXPECT_EQ(LibraryState::CacheProvider(), SomeProvider());
     EXPECT_EQ(LibraryState::ClientFlag(), 4);
     EXPECT_EQ(LibraryState::OfflineMode(), 1);
+}
+
+TEST_F(Lifecycle, RefusedRestartDoesNotLeaveTheOldClientRunning) {
+    ASSERT_EQ(InitZAVLib(SomeProvider(), 0, 0, nullptr, nullptr), ZAV_OK);
+    RestClientConfiguration configuration = ValidConfiguration();
+    configuration.size = 1;
+    EXPECT_LE(InitZAVLib(SomeProvider(), 0, 1, &configuration, nullptr), ZAV_ERR_SERVICE_CLIENT);
+    EXPECT_FALSE(GetClientStatus().initialised);
 }
 
 TEST_F(Lifecycle, CleanupWithoutInitIsHarmlessAndInitWorksAfterwards) {

@@ -154,13 +154,22 @@ TEST_F(ClientLifecycle, RestartReplacesTheEarlierStart) {
     EXPECT_EQ(status.clientFlag, 2);
 }
 
-TEST_F(ClientLifecycle, MalformedConfigurationIsRefusedAtStart) {
+TEST_F(ClientLifecycle, MalformedConfigurationIsRefusedAtStartWithAFatalCode) {
+    constexpr int32_t kRefused = VARNORV_REST_START_FAILED + VARNORV_REST_ERR_INVALID_ARGUMENT;
     RestClientConfiguration wrongSize = Configuration(0);
     wrongSize.size = 16;
-    EXPECT_EQ(initZAVRestClient(nullptr, 0, 0, &wrongSize), VARNORV_REST_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(initZAVRestClient(nullptr, 0, 0, &wrongSize), kRefused);
     RestClientConfiguration reservedSet = Configuration(0);
     reservedSet.reserved[3] = 1;
-    EXPECT_EQ(initZAVRestClient(nullptr, 0, 0, &reservedSet), VARNORV_REST_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(initZAVRestClient(nullptr, 0, 0, &reservedSet), kRefused);
+    EXPECT_FALSE(varnorv::rest::GetClientStatus().initialised);
+}
+
+TEST_F(ClientLifecycle, RefusedRestartLeavesNothingRunning) {
+    ASSERT_EQ(initZAVRestClient(nullptr, 1, 1, nullptr), VARNORV_REST_OK);
+    RestClientConfiguration wrongSize = Configuration(0);
+    wrongSize.size = 16;
+    EXPECT_LE(initZAVRestClient(nullptr, 0, 0, &wrongSize), -20000);
     EXPECT_FALSE(varnorv::rest::GetClientStatus().initialised);
 }
 

@@ -58,6 +58,8 @@ extern "C" {
 #define VARNORV_REST_ERR_DECODE (-6)
 // A backend answered outside the result convention or filled a block it may not.
 #define VARNORV_REST_ERR_BACKEND (-7)
+// Base of the failures of initZAVRestClient.
+#define VARNORV_REST_START_FAILED (-20000)
 
 // Configuration block of initZAVRestClient and setConfiguration. size must be
 // sizeof(RestClientConfiguration); reserved bytes must be zero.
@@ -89,7 +91,9 @@ typedef struct RestProxySettings {
 #define VARNORV_CONFIGURATION_DEFAULTS 2
 
 // Starts the client. cacheProvider is kept but not used; configuration may be null (defaults).
-// Starting a started client starts it afresh with the new arguments.
+// Starting a started client starts it afresh with the new arguments. A start that fails stops
+// the client and answers VARNORV_REST_START_FAILED plus the client's own code (-20001 for a
+// refused configuration), a value in the range callers treat as fatal.
 VARNORV_API int32_t initZAVRestClient(void* cacheProvider, uint8_t clientFlag, uint8_t offlineMode,
                                       const void* configuration);
 // mode VARNORV_CONFIGURATION_APPLY stores a copy of the block; VARNORV_CONFIGURATION_DEFAULTS
