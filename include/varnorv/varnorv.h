@@ -161,6 +161,14 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCloneHeader(ZAVDocumentHeader* source, 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVUnlockDocument(ZAVDocumentHeader* header,
                                                         ZAVAuthenticationInfo* authInfo,
                                                         RestCallData* rcd);
+// Announces a header to its tenant's key service, with the header's registration texts and
+// list. authInfo null: the tenant's current sign-in from the cache provider (-30130 when there
+// is none); the sign-in must belong to the header's tenant (-30135 otherwise). Offline: -30014.
+// A rejected token is refreshed once and the registration repeated once. rcd receives the last
+// registration request's result block whenever that request failed. The header is not changed.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRegisterDocument(ZAVDocumentHeader* header,
+                                                          ZAVAuthenticationInfo* authInfo,
+                                                          RestCallData* rcd);
 
 // Recognition: whether a file or buffer is a protected document (a version-1 container or a
 // version-2 envelope), and its parsed header, which *out receives only when it is valid (the

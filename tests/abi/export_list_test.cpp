@@ -54,6 +54,7 @@ const char* const kExpectedExports[] = {
     "ZAVIsVersionSupported",
     "ZAVPrintRecordBuffer",
     "ZAVRefreshAuthenticationInfo",
+    "ZAVRegisterDocument",
     "ZAVSetDebugLevel",
     "ZAVSetProxySettings",
     "ZAVTestAuthenticationInfo",
