@@ -1,0 +1,126 @@
+#include "container/envelope_format.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "container/envelope_scanners.h"
+
+namespace envelope {
+namespace {
+
+const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
+
+void AppendRange(std::string* out, const uint8_t* from, const uint8_t* to) {
+    out->append(reinterpret_cast<const char*>(from), static_cast<size_t>(to - from));
+}
+
+}  // namespace
+
+ZAVerror BuildPrologue(const char* templateText, std::string* out) {
+    out->clear();
+    const uint8_t* text = Bytes(templateText);
+    const uint8_t* end = text != nullptr ? text + strlen(templateText) : nullptr;
+    const uint8_t* head = FindNoCase(text, end, kUnbounded, kHeadPrefix);
+    // The three landmarks count only before the head, so a template body that quotes them
+    // changes nothing.
+    const uint8_t* doctype = FindNoCase(text, head, kUnbounded, kDoctypeStart);
+    const uint8_t* marker = FindNoCase(text, head, kUnbounded, kEnvelopeMarker);
+    const uint8_t* html = FindNoCase(text, head, kUnbounded, kHtmlPrefix);
+    try {
+        if (doctype != nullptr && marker != nullptr && html != nullptr) {
+            // A template rebuilt from an envelope already carries the prologue.
+            AppendRange(out, text, head);
+            return ZAV_OK;
+        }
+        if (doctype != nullptr && html != nullptr) {
+            const uint8_t* doctypeClose = FindNoCase(text, head, kUnbounded, ">");
+            if (doctypeClose == nullptr) {
+                return ZAV_ERR_INVALID_HEADER;
+            }
+            AppendRange(out, text, doctypeClose + 1);
+            out->append(kIdCommentAfterTemplate);
+            out->append(kEnvelopeMarker);
+            out->append(kIdCommentEnd);
+            out->append(kNoticeComment);
+            AppendRange(out, html, head);
+            out->append(kPrologueEnd);
+            return ZAV_OK;
+        }
+        out->append(kDoctypeStart);
+        out->append(kIdCommentAfterDoctype);
+        out->append(kEnvelopeMarker);
+        out->append(kIdCommentEnd);
+        out->append(kNoticeComment);
+        if (html != nullptr) {
+            AppendRange(out, html, head);
+        } else {
+            out->append(kDefaultHtmlStart);
+        }
+        out->append(kPrologueEnd);
+        return ZAV_OK;
+    } catch (const std::bad_alloc&) {
+        out->clear();
+        return ZAV_ERR_OUT_OF_MEMORY;
+    }
+}
+
+ZAVerror LayOutTemplate(const char* templateText, TemplateLayout* layout) {
+    *layout = TemplateLayout{};
+    if (templateText == nullptr) {
+        return ZAV_ERR_TEMPLATE_INVALID;
+    }
+    const std::string_view text(templateText);
+    constexpr size_t kNone = std::string_view::npos;
+    const size_t headBegin = text.find(kHeadStartTag);
+    if (headBegin == kNone) {
+        return ZAV_ERR_TEMPLATE_INVALID;
+    }
+    const size_t headClose = text.find(kHeadEndTag, headBegin + TextLength(kHeadStartTag));
+    if (headClose == kNone) {
+        return ZAV_ERR_TEMPLATE_INVALID;
+    }
+    const size_t headEnd = headClose + TextLength(kHeadEndTag);
+    const size_t bodyBegin = text.find(kBodyStartTag, headEnd);
+    if (bodyBegin == kNone) {
+        return ZAV_ERR_TEMPLATE_INVALID;
+    }
+    const size_t bodyContent = bodyBegin + TextLength(kBodyStartTag);
+    size_t formEnd = text.find(kFormEndTag, bodyContent);
+    size_t cut = kNone;
+    if (formEnd != kNone) {
+        // The inputs go into the template's last form, before the spaces that indent its end.
+        for (size_t next = formEnd; next != kNone;
+             next = text.find(kFormEndTag, formEnd + kFormEndStep)) {
+            formEnd = next;
+        }
+        cut = formEnd;
+        while (cut > bodyContent && text[cut - 1] == ' ') {
+            --cut;
+        }
+        layout->hasTailPoint = true;
+    } else {
+        cut = text.find(kBodyEndTag, bodyContent);
+        if (cut == kNone) {
+            return ZAV_ERR_TEMPLATE_INVALID;
+        }
+    }
+    layout->headBegin = headBegin;
+    layout->headEnd = headEnd;
+    layout->bodyBegin = bodyBegin;
+    layout->cut = cut;
+    return ZAV_OK;
+}
+
+std::string_view EnvelopeTailFor(const char* tailPoint) {
+    if (tailPoint != nullptr) {
+        const char* htmlEnd = strstr(tailPoint, kHtmlEndLine);
+        if (htmlEnd != nullptr) {
+            return std::string_view(
+                tailPoint, static_cast<size_t>(htmlEnd - tailPoint) + TextLength(kHtmlEndLine));
+        }
+    }
+    return std::string_view(kDefaultTail, TextLength(kDefaultTail));
+}
+
+}  // namespace envelope
