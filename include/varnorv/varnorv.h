@@ -12,6 +12,7 @@
 #include <stdio.h>
 
 #include "varnorv/cache_provider.h"
+#include "varnorv/edit_access_params.h"
 #include "varnorv/encrypt_stream_context.h"
 #include "varnorv/export.h"
 #include "varnorv/interfaces.h"
@@ -169,6 +170,35 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVUnlockDocument(ZAVDocumentHeader* heade
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRegisterDocument(ZAVDocumentHeader* header,
                                                           ZAVAuthenticationInfo* authInfo,
                                                           RestCallData* rcd);
+// Edit access: the request that the host sends to the tenant's authentication service to edit
+// protected version-2 documents (varnorv/edit_access_params.h says what the structure holds and
+// how the host frees its texts). No service call: params is filled for the documents of one
+// tenant, headers[0] first. -30001 argument faults, -30107 no server info or authentication
+// address in the first header, or a sign-in that is not valid, -30108 a version-1 header,
+// -30102 an authentication address that cannot stand in the URL, -30153 documents of different
+// tenants, -30012 no memory. This one function has C++ linkage (its name carries its types).
+VARNORV_API ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
+                                            const ZAVDocumentHeader* const* headers, int32_t count,
+                                            ZAVEditAccessParams& params);
+// Registers one version-2 document with the edit flag, asks for the user's permission on it and
+// fills params when edit access is granted (-30150 otherwise). server is only passed on to
+// ZAVCheckPermissions. -40000 for more than one document or a version-1 document; the
+// registration's and the permission check's failures are returned as they come, with their
+// result block in rcd.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVAuthorizeEditAccess(ZAVServerInfo* server,
+                                                             ZAVAuthenticationInfo* authInfo,
+                                                             ZAVDocumentHeader** headers,
+                                                             int32_t count,
+                                                             ZAVEditAccessParams& params,
+                                                             RestCallData* rcd);
+// Registers the document without the edit flag (authInfo null: the tenant's current sign-in),
+// then checks the permission and fills params. Only the registration's failure is returned as a
+// failure; once the document is registered, a failed check, a missing permission or params that
+// cannot be built give the warning -10013.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader* header,
+                                                               ZAVAuthenticationInfo* authInfo,
+                                                               ZAVEditAccessParams& params,
+                                                               RestCallData* rcd);
 
 // Recognition: whether a file or buffer is a protected document (a version-1 container or a
 // version-2 envelope), and its parsed header, which *out receives only when it is valid (the

@@ -18,6 +18,7 @@ const char* const kExpectedExports[] = {
     "CleanupZAVLib",
     "InitZAVLib",
     "VerifySHA256Sum",
+    "ZAVAuthorizeEditAccess",
     "ZAVCheckPermissions",
     "ZAVCheckUserPermissions",
     "ZAVCloneHeader",
@@ -54,11 +55,15 @@ const char* const kExpectedExports[] = {
     "ZAVIsVersionSupported",
     "ZAVPrintRecordBuffer",
     "ZAVRefreshAuthenticationInfo",
+    "ZAVRegisterAndEditAccess",
     "ZAVRegisterDocument",
     "ZAVSetDebugLevel",
     "ZAVSetProxySettings",
     "ZAVTestAuthenticationInfo",
     "ZAVUnlockDocument",
+    // The one plain function with C++ linkage.
+    "_Z22ZAVGetEditAccessParamsP21ZAVAuthenticationInfoPKPK17ZAVDocumentHeaderi"
+    "R20_ZAVEditAccessParams",
     "_ZN13ZAVServerInfoC1ERKS_",
     "_ZN13ZAVServerInfoC1Ev",
     "_ZN13ZAVServerInfoC2ERKS_",

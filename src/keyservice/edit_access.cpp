@@ -1,0 +1,311 @@
+#include "keyservice/edit_access.h"
+
+#include <openssl/crypto.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+#include <new>
+
+#include "frame/result_mapping.h"
+#include "keyservice/registration.h"
+#include "varnorv/os.h"
+#include "varnorv/varnorv.h"
+
+namespace {
+
+constexpr char kUrlScheme[] = "https://";
+constexpr char kEditAccessPath[] = "/auth/user/editDocumentAccess";
+constexpr char kBodyStart[] = "{ \"documentUUIDs\": [ ";
+constexpr char kBodySeparator[] = ", ";
+constexpr char kBodyEnd[] = " ] }";
+constexpr char kCustomerIdKey[] = "customerId";
+constexpr char kDomainIdKey[] = "domainId";
+constexpr char kAuthTokenKey[] = "authToken";
+
+// Version word of every version-1 header.
+constexpr uint32_t kVersion1Header = 0x00010001;
+// The permission value with which the service grants edit access on a document.
+constexpr uint32_t kEditPermission = 1;
+// A UUID text and its NUL.
+constexpr size_t kUuidTextSize = UUID_TEXT_LENGTH + 1;
+
+// Bytes that would end the host part early, move it (user info, query, fragment) or make the
+// URL invalid.
+constexpr char kAddressStopBytes[] = "\"#<>?@\\^`{|}";
+
+const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// The interface's getters are not const; the library only reads through them here.
+ZAVDocumentHeader* Reading(const ZAVDocumentHeader* header) {
+    return const_cast<ZAVDocumentHeader*>(header);
+}
+
+uint32_t MajorVersion(uint32_t version) { return version >> 16; }
+
+// The header's UUID as its 36-character text; false when the text cannot be made.
+bool DocumentUuidText(ZAVDocumentHeader* header, char (&text)[kUuidTextSize]) {
+    UUID uuid;
+    memcpy(uuid.bytes, header->GetUUID(), sizeof(uuid.bytes));
+    RPC_CSTR formatted = nullptr;
+    if (UuidToStringA(&uuid, &formatted) != RPC_S_OK || formatted == nullptr) {
+        return false;
+    }
+    memset(text, 0, sizeof(text));
+    strncpy(text, reinterpret_cast<const char*>(formatted), sizeof(text) - 1);
+    RpcStringFreeA(&formatted);
+    return true;
+}
+
+// A copy with new[], as the host frees it; null when memory runs out.
+char* CopyText(const char* text) {
+    const size_t length = strlen(text);
+    char* copy = new (std::nothrow) char[length + 1];
+    if (copy != nullptr) {
+        memcpy(copy, text, length + 1);
+    }
+    return copy;
+}
+
+// The three texts the params map points to. They stay this object's until Release, so that a
+// failure at any point frees every one of them; the token copy is wiped before it is freed.
+class ParamTexts {
+  public:
+    ParamTexts() = default;
+    ~ParamTexts() {
+        delete[] customerId_;
+        delete[] domainId_;
+        if (authToken_ != nullptr) {
+            OPENSSL_cleanse(authToken_, strlen(authToken_));
+        }
+        delete[] authToken_;
+    }
+    ParamTexts(const ParamTexts&) = delete;
+    ParamTexts& operator=(const ParamTexts&) = delete;
+
+    bool Copy(const char* customerId, const char* domainId, const char* authToken) {
+        customerId_ = CopyText(TextOrEmpty(customerId));
+        domainId_ = CopyText(TextOrEmpty(domainId));
+        authToken_ = CopyText(TextOrEmpty(authToken));
+        return customerId_ != nullptr && domainId_ != nullptr && authToken_ != nullptr;
+    }
+
+    // May throw std::bad_alloc; the texts stay this object's until Release.
+    void Insert(std::map<std::string, char*>* params) const {
+        (*params)[kCustomerIdKey] = customerId_;
+        (*params)[kDomainIdKey] = domainId_;
+        (*params)[kAuthTokenKey] = authToken_;
+    }
+
+    // The host owns the texts from now on.
+    void Release() {
+        customerId_ = nullptr;
+        domainId_ = nullptr;
+        authToken_ = nullptr;
+    }
+
+  private:
+    char* customerId_ = nullptr;
+    char* domainId_ = nullptr;
+    char* authToken_ = nullptr;
+};
+
+// A further document must be a version-2 header of the first document's tenant.
+ZAVerror CheckFurtherDocument(const ZAVDocumentHeader* entry, ZAVServerInfo* firstTenant) {
+    if (entry == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    ZAVDocumentHeader* document = Reading(entry);
+    ZAVServerInfo* tenant = document->GetServerInfo();
+    if (tenant == nullptr) {
+        return ZAV_ERR_MISSING_FIELD;
+    }
+    if (document->GetVersion() == kVersion1Header) {
+        return ZAV_ERR_UNSUPPORTED_VERSION;
+    }
+    // Byte for byte: the request names one tenant for all documents.
+    if (strcmp(TextOrEmpty(tenant->GetCustomerId()), TextOrEmpty(firstTenant->GetCustomerId())) !=
+            0 ||
+        strcmp(TextOrEmpty(tenant->GetDomainId()), TextOrEmpty(firstTenant->GetDomainId())) != 0) {
+        return ZAV_ERR_MIXED_TENANTS;
+    }
+    return ZAV_OK;
+}
+
+// Appends the document's UUID as the next JSON string of the body.
+ZAVerror AppendDocument(std::string* body, const ZAVDocumentHeader* document) {
+    char uuid[kUuidTextSize];
+    if (!DocumentUuidText(Reading(document), uuid)) {
+        return ZAV_ERR_OUT_OF_MEMORY;
+    }
+    AppendJsonString(body, uuid);
+    return ZAV_OK;
+}
+
+// The steps after the early refusals; may throw std::bad_alloc. On failure the caller empties
+// the structure; texts still owns the param copies then.
+ZAVerror FillEditAccessParams(ZAVAuthenticationInfo* authInfo,
+                              const ZAVDocumentHeader* const* headers, int32_t count,
+                              ZAVServerInfo* tenant, ParamTexts* texts,
+                              ZAVEditAccessParams& params) {
+    params.url.assign(kUrlScheme).append(tenant->GetAuthUrl()).append(kEditAccessPath);
+    // The earlier texts are the host's; only the entries go.
+    params.params.clear();
+    if (!texts->Copy(tenant->GetCustomerId(), tenant->GetDomainId(), authInfo->GetAccessToken())) {
+        return ZAV_ERR_OUT_OF_MEMORY;
+    }
+    texts->Insert(&params.params);
+
+    std::string body(kBodyStart);
+    ZAVerror result = AppendDocument(&body, headers[0]);
+    for (int32_t i = 1; i < count && result == ZAV_OK; ++i) {
+        result = CheckFurtherDocument(headers[i], tenant);
+        if (result == ZAV_OK) {
+            body.append(kBodySeparator);
+            result = AppendDocument(&body, headers[i]);
+        }
+    }
+    if (result != ZAV_OK) {
+        return result;
+    }
+    body.append(kBodyEnd);
+    params.body = std::move(body);
+    return ZAV_OK;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string* out, const char* text) {
+    out->push_back('"');
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char byte = static_cast<unsigned char>(*p);
+        if (byte == '"' || byte == '\\') {
+            out->push_back('\\');
+            out->push_back(static_cast<char>(byte));
+        } else if (byte < 0x20) {
+            char escaped[7];
+            snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
+            out->append(escaped);
+        } else {
+            out->push_back(static_cast<char>(byte));
+        }
+    }
+    out->push_back('"');
+}
+
+bool IsPlainServiceAddress(const char* address) {
+    if (address == nullptr || address[0] == '\0') {
+        return false;
+    }
+    for (const char* p = address; *p != '\0'; ++p) {
+        const unsigned char byte = static_cast<unsigned char>(*p);
+        if (byte <= 0x20 || byte == 0x7f || strchr(kAddressStopBytes, byte) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
+                                const ZAVDocumentHeader* const* headers, int32_t count,
+                                ZAVEditAccessParams& params) {
+    if (authInfo == nullptr || count < 1 || headers == nullptr || headers[0] == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    ZAVDocumentHeader* first = Reading(headers[0]);
+    ZAVServerInfo* tenant = first->GetServerInfo();
+    if (tenant == nullptr || !authInfo->IsValid()) {
+        return ZAV_ERR_MISSING_FIELD;
+    }
+    if (first->GetVersion() == kVersion1Header) {
+        return ZAV_ERR_UNSUPPORTED_VERSION;
+    }
+    const char* authUrl = tenant->GetAuthUrl();
+    if (authUrl == nullptr || authUrl[0] == '\0') {
+        return ZAV_ERR_MISSING_FIELD;
+    }
+    if (!IsPlainServiceAddress(authUrl)) {
+        return ZAV_ERR_INVALID_DATA;
+    }
+
+    ParamTexts texts;
+    ZAVerror result;
+    try {
+        result = FillEditAccessParams(authInfo, headers, count, tenant, &texts, params);
+    } catch (const std::bad_alloc&) {
+        result = ZAV_ERR_OUT_OF_MEMORY;
+    }
+    if (result != ZAV_OK) {
+        params.url.clear();
+        params.body.clear();
+        params.params.clear();
+        return result;
+    }
+    texts.Release();
+    return ZAV_OK;
+}
+
+ZAVerror ZAVAuthorizeEditAccess(ZAVServerInfo* server, ZAVAuthenticationInfo* authInfo,
+                                ZAVDocumentHeader** headers, int32_t count,
+                                ZAVEditAccessParams& params, RestCallData* rcd) {
+    if (authInfo == nullptr || TextOrEmpty(authInfo->GetRefreshToken())[0] == '\0' ||
+        headers == nullptr || count < 1) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    if (!authInfo->IsValid()) {
+        return ZAV_ERR_INVALID_TOKEN;
+    }
+    // Edit access is authorised for one document at a time.
+    if (count > 1) {
+        return ZAV_ERR_NOT_SUPPORTED;
+    }
+    ZAVDocumentHeader* document = headers[0];
+    if (document == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    if (MajorVersion(document->GetVersion()) == 1) {
+        return ZAV_ERR_NOT_SUPPORTED;
+    }
+    const ZAVerror registered = RegisterHeader(document, authInfo, 1, rcd);
+    if (!Succeeded(registered)) {
+        return registered;
+    }
+
+    std::unique_ptr<uint32_t[]> permissions(new (std::nothrow) uint32_t[count]());
+    if (permissions == nullptr) {
+        return ZAV_ERR_OUT_OF_MEMORY;
+    }
+    uint32_t capabilities = 0;
+    const ZAVerror checked = ZAVCheckPermissions(server, authInfo, headers, count, &capabilities,
+                                                 permissions.get(), rcd);
+    if (!Succeeded(checked)) {
+        return checked;
+    }
+    bool granted = false;
+    for (int32_t i = 0; i < count; ++i) {
+        granted = granted || permissions[i] == kEditPermission;
+    }
+    if (!granted) {
+        return ZAV_ERR_EDIT_NOT_PERMITTED;
+    }
+    return ZAVGetEditAccessParams(authInfo, headers, count, params);
+}
+
+ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader* header, ZAVAuthenticationInfo* authInfo,
+                                  ZAVEditAccessParams& params, RestCallData* rcd) {
+    const ZAVerror registered = RegisterHeader(header, authInfo, 0, rcd);
+    if (!Succeeded(registered)) {
+        return registered;
+    }
+    // Once the document is registered, what is missing for edit access is only a warning.
+    ZAVDocumentHeader* documents[1] = {header};
+    uint32_t capabilities = 0;
+    uint32_t permission = 0;
+    const ZAVerror checked = ZAVCheckPermissions(header->GetServerInfo(), authInfo, documents, 1,
+                                                 &capabilities, &permission, rcd);
+    if (!Succeeded(checked) || permission != kEditPermission) {
+        return ZAV_WARN_NO_EDIT_ACCESS;
+    }
+    const ZAVerror prepared = ZAVGetEditAccessParams(authInfo, documents, 1, params);
+    return Succeeded(prepared) ? prepared : ZAV_WARN_NO_EDIT_ACCESS;
+}

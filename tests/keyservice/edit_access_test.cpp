@@ -1,0 +1,208 @@
+#include "keyservice/edit_access.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "keyservice/service_fixture.h"
+#include "varnorv/edit_access_params.h"
+#include "varnorv/varnorv.h"
+
+namespace {
+
+using service_test::HeaderPtr;
+using service_test::SignInBlock;
+using varnorv_test::ServiceCall;
+
+TEST(EditAccessJson, TextsBecomeJsonStringsWithEveryQuoteBackslashAndControlByteEscaped) {
+    const struct {
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"0a1b2c3d-0000-4000-8000-00000000abcd", "\"0a1b2c3d-0000-4000-8000-00000000abcd\""},
+        {"", "\"\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"a\\b", "\"a\\\\b\""},
+        {"\" ] }, { \"x\": [ \"", "\"\\\" ] }, { \\\"x\\\": [ \\\"\""},
+        {"line\nbreak\ttab\x01\x1f", "\"line\\u000abreak\\u0009tab\\u0001\\u001f\""},
+        {"caf\xc3\xa9 \x7f", "\"caf\xc3\xa9 \x7f\""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "[";
+        AppendJsonString(&out, c.text);
+        EXPECT_EQ(out, std::string("[") + c.json) << c.text;
+    }
+}
+
+TEST(EditAccessUrl, OnlyAPlainHostAndPathMayStandInTheUrl) {
+    const struct {
+        const char* address;
+        bool plain;
+    } cases[] = {
+        {"auth.example.com", true},
+        {"auth.example.com:8443/tenant-7", true},
+        {"[2001:db8::1]:443", true},
+        {"", false},
+        {nullptr, false},
+        {"auth.example.com@evil.test", false},
+        {"evil.test#auth.example.com", false},
+        {"evil.test?auth.example.com", false},
+        {"evil.test\\auth.example.com", false},
+        {"auth.example.com /x", false},
+        {"auth.example.com\r\nX-Other: 1", false},
+        {"auth.example.com\x7f", false},
+        {"auth.\"example\".com", false},
+        {"auth<example>.com", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsPlainServiceAddress(c.address), c.plain)
+            << (c.address != nullptr ? c.address : "(null)");
+    }
+}
+
+class EditAccessTest : public service_test::ServiceTest {
+  protected:
+    EditAccessTest() {
+        params_.url = "earlier url";
+        params_.body = "earlier body";
+        params_.params["earlier"] = earlierText_;
+    }
+
+    void SetUp() override {
+        Start();
+        v1Header_ = Generate();
+        ASSERT_NE(v1Header_, nullptr);
+    }
+
+    // Nothing of the caller's structure was touched.
+    void ExpectParamsUntouched() {
+        EXPECT_EQ(params_.url, "earlier url");
+        EXPECT_EQ(params_.body, "earlier body");
+        ASSERT_EQ(params_.params.size(), 1u);
+        EXPECT_EQ(params_.params.begin()->first, "earlier");
+        EXPECT_EQ(params_.params.begin()->second, earlierText_);
+    }
+
+    char earlierText_[8] = "earlier";
+    ZAVEditAccessParams params_;
+    HeaderPtr v1Header_;
+};
+
+TEST_F(EditAccessTest, ParamsRefusalsLeaveTheStructureUntouched) {
+    ZAVAuthenticationInfo* signIn = OwnSignIn();
+    const ZAVDocumentHeader* one[] = {v1Header_.get()};
+    const ZAVDocumentHeader* none[] = {nullptr};
+    const AuthContext emptyTokens = {};
+    ZAVAuthenticationInfo* invalid = OwnSignIn(service_test::kCustomerId, service_test::kDomainId,
+                                               service_test::kServiceHost, emptyTokens);
+    const struct {
+        const char* label;
+        ZAVAuthenticationInfo* signIn;
+        const ZAVDocumentHeader* const* headers;
+        int32_t count;
+        ZAVerror expected;
+    } cases[] = {
+        {"no sign-in", nullptr, one, 1, ZAV_ERR_INVALID_ARGUMENT},
+        {"count 0", signIn, one, 0, ZAV_ERR_INVALID_ARGUMENT},
+        {"negative count", signIn, one, -1, ZAV_ERR_INVALID_ARGUMENT},
+        {"no array", signIn, nullptr, 1, ZAV_ERR_INVALID_ARGUMENT},
+        {"first entry null", signIn, none, 1, ZAV_ERR_INVALID_ARGUMENT},
+        {"sign-in not valid", invalid, one, 1, ZAV_ERR_MISSING_FIELD},
+        {"version-1 first document", signIn, one, 1, ZAV_ERR_UNSUPPORTED_VERSION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(ZAVGetEditAccessParams(c.signIn, c.headers, c.count, params_), c.expected);
+        ExpectParamsUntouched();
+    }
+    EXPECT_TRUE(backend_.Calls().empty());
+}
+
+TEST_F(EditAccessTest, AuthorizeRefusalsComeBeforeAnyServiceCall) {
+    ZAVAuthenticationInfo* signIn = OwnSignIn();
+    ZAVAuthenticationInfo* noRefreshToken =
+        OwnSignIn(service_test::kCustomerId, service_test::kDomainId, service_test::kServiceHost,
+                  SignInBlock("access-1", ""));
+    const AuthContext noSecondToken = [] {
+        AuthContext block = SignInBlock("access-1", "refresh-1");
+        block.secondToken[0] = '\0';
+        return block;
+    }();
+    ZAVAuthenticationInfo* invalid = OwnSignIn(service_test::kCustomerId, service_test::kDomainId,
+                                               service_test::kServiceHost, noSecondToken);
+    HeaderPtr second = Generate("second.txt");
+    ZAVDocumentHeader* one[] = {v1Header_.get()};
+    ZAVDocumentHeader* two[] = {v1Header_.get(), second.get()};
+    ZAVDocumentHeader* none[] = {nullptr};
+    const struct {
+        const char* label;
+        ZAVAuthenticationInfo* signIn;
+        ZAVDocumentHeader** headers;
+        int32_t count;
+        ZAVerror expected;
+    } cases[] = {
+        {"no sign-in", nullptr, one, 1, ZAV_ERR_INVALID_ARGUMENT},
+        {"empty refresh token", noRefreshToken, one, 1, ZAV_ERR_INVALID_ARGUMENT},
+        {"no array", signIn, nullptr, 1, ZAV_ERR_INVALID_ARGUMENT},
+        {"count 0", signIn, one, 0, ZAV_ERR_INVALID_ARGUMENT},
+        {"sign-in not valid", invalid, one, 1, ZAV_ERR_INVALID_TOKEN},
+        {"two documents", signIn, two, 2, ZAV_ERR_NOT_SUPPORTED},
+        {"null document", signIn, none, 1, ZAV_ERR_INVALID_ARGUMENT},
+        {"version-1 document", signIn, one, 1, ZAV_ERR_NOT_SUPPORTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(ZAVAuthorizeEditAccess(&tenant_, c.signIn, c.headers, c.count, params_, &rcd_),
+                  c.expected);
+        ExpectParamsUntouched();
+    }
+    EXPECT_TRUE(backend_.Calls().empty());
+    EXPECT_TRUE(RcdUntouched());
+}
+
+// A version-1 document is registered; edit access cannot be prepared for it, whatever the
+// service grants, and that is only a warning.
+TEST_F(EditAccessTest, RegisterAndEditAccessOnAVersionOneHeaderRegistersAndWarns) {
+    for (const std::vector<uint32_t>& granted :
+         {std::vector<uint32_t>{}, std::vector<uint32_t>{1}}) {
+        SCOPED_TRACE(granted.size());
+        backend_.Clear();
+        backend_.EditAnswers(
+            [&granted](varnorv_test::StoredAnswers& stored) { stored.permissions = granted; });
+        EXPECT_EQ(ZAVRegisterAndEditAccess(v1Header_.get(), OwnSignIn(), params_, &rcd_),
+                  ZAV_WARN_NO_EDIT_ACCESS);
+        const std::vector<varnorv_test::RecordedCall> registrations =
+            backend_.Calls(ServiceCall::kRegisterDocument);
+        ASSERT_EQ(registrations.size(), 1u);
+        EXPECT_EQ(registrations[0].request->editRequest, 0);
+        EXPECT_EQ(backend_.Count(ServiceCall::kUserCapabilities), 1u);
+        ExpectParamsUntouched();
+    }
+}
+
+// The cached sign-in serves the registration; the permission check then has no sign-in.
+TEST_F(EditAccessTest, RegisterAndEditAccessWithTheCachedSignInWarnsAfterRegistering) {
+    CacheCurrentSignIn(NewSignIn());
+    EXPECT_EQ(ZAVRegisterAndEditAccess(v1Header_.get(), nullptr, params_, &rcd_),
+              ZAV_WARN_NO_EDIT_ACCESS);
+    EXPECT_EQ(backend_.Count(ServiceCall::kRegisterDocument), 1u);
+    EXPECT_EQ(backend_.Count(ServiceCall::kUserCapabilities), 0u);
+    EXPECT_EQ(releases_, 1);
+    ExpectParamsUntouched();
+}
+
+TEST_F(EditAccessTest, RegisterAndEditAccessReturnsTheRegistrationFailure) {
+    EXPECT_EQ(ZAVRegisterAndEditAccess(nullptr, OwnSignIn(), params_, &rcd_),
+              ZAV_ERR_INVALID_ARGUMENT);
+    backend_.Push(ServiceCall::kRegisterDocument,
+                  varnorv_test::Answer::Error(500, 0, "Server error"));
+    EXPECT_EQ(ZAVRegisterAndEditAccess(v1Header_.get(), OwnSignIn(), params_, &rcd_),
+              static_cast<ZAVerror>(-22500));
+    EXPECT_EQ(rcd_.httpStatus, 500u);
+    EXPECT_EQ(backend_.Count(ServiceCall::kUserCapabilities), 0u);
+    ExpectParamsUntouched();
+}
+
+}  // namespace
