@@ -19,6 +19,21 @@ const char* BodyTemplate(const SecureBuffer& own, ZAVServerInfo& server, size_t*
     return tenant;
 }
 
+// Whether a body of these parts fills the layout fields exactly: the XML and its closing bytes end
+// before the template, the template text fits its field, and the body ends right behind the
+// recovery block.
+bool LayoutHoldsParts(const ContainerHeader& header, size_t templateTextLength,
+                      uint64_t blockSize) {
+    const uint64_t xmlEnd = uint64_t{kContainerHeaderSize} + header.xmlLength + kXmlClosingSize;
+    if (header.templateOffset < xmlEnd ||
+        header.templateLength < static_cast<uint64_t>(templateTextLength) + 1) {
+        return false;
+    }
+    return uint64_t{header.templateOffset} + header.templateLength + blockSize -
+               kContainerHeaderSize ==
+           header.bodyLength;
+}
+
 }  // namespace
 
 ZAVerror ZAVDocumentHeaderImpl::UpdateLayout() {
@@ -43,6 +58,24 @@ ZAVerror ZAVDocumentHeaderImpl::UpdateLayout() {
     return built <= ZAV_ERR_SERVICE_CLIENT ? ZAV_WARN_NO_RECOVERY_BLOCK : built;
 }
 
+bool ZAVDocumentHeaderImpl::LayoutMatchesBody() {
+    size_t templateTextLength = 0;
+    BodyTemplate(htmlTemplate, serverInfo, &templateTextLength);
+    const uint64_t blockSize = recoveryData.empty() ? 0 : recoverySize;
+    return LayoutHoldsParts(containerHeader, templateTextLength, blockSize);
+}
+
+bool ZAVDocumentHeaderImpl::FitLayoutToBody() {
+    if (LayoutMatchesBody()) {
+        return true;
+    }
+    // A parsed header keeps the layout of its file, which its parts can outgrow: a recovery block
+    // built after parsing, a block dropped since, a template longer than its field. Laid out
+    // again, the body written is the one its container header describes.
+    UpdateLayout();
+    return LayoutMatchesBody();
+}
+
 ZAVerror ZAVDocumentHeaderImpl::WriteBody(uint8_t* buffer, uint32_t* length) {
     if (!IsValid()) {
         return ZAV_ERR_NOT_READY;
@@ -50,25 +83,22 @@ ZAVerror ZAVDocumentHeaderImpl::WriteBody(uint8_t* buffer, uint32_t* length) {
     if (length == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
+    // Parts that cannot be laid out within 32 bits, or records and recovery buffers shorter than
+    // the lengths they claim, would be written past what they hold.
+    const uint64_t xmlLength = containerHeader.xmlLength;
+    if (!FitLayoutToBody() || recordsXml.size() <= xmlLength ||
+        (!recoveryData.empty() && recoverySize > recoveryData.size())) {
+        return ZAV_ERR_NOT_READY;
+    }
     if (buffer == nullptr || *length < containerHeader.bodyLength) {
         *length = containerHeader.bodyLength;
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }
-    // A parsed header keeps the layout of its file; write it only when its parts fit that layout,
-    // so that nothing lands outside the body or on top of another part.
-    const uint64_t xmlLength = containerHeader.xmlLength;
     const uint64_t templateOffset = containerHeader.templateOffset;
     const uint64_t templateLength = containerHeader.templateLength;
     size_t templateTextLength = 0;
     const char* templateText = BodyTemplate(htmlTemplate, serverInfo, &templateTextLength);
     const uint64_t blockSize = recoveryData.empty() ? 0 : recoverySize;
-    const uint64_t written = templateOffset + templateLength + blockSize - kContainerHeaderSize;
-    if (recordsXml.size() <= xmlLength || blockSize > recoveryData.size() ||
-        templateOffset < kContainerHeaderSize + xmlLength + kXmlClosingSize ||
-        templateLength < static_cast<uint64_t>(templateTextLength) + 1 ||
-        written > containerHeader.bodyLength) {
-        return ZAV_ERR_NOT_READY;
-    }
 
     memset(buffer, 0, *length);
     memcpy(buffer, recordsXml.data(), xmlLength);
@@ -81,19 +111,24 @@ ZAVerror ZAVDocumentHeaderImpl::WriteBody(uint8_t* buffer, uint32_t* length) {
     if (blockSize != 0) {
         memcpy(blockArea, recoveryData.data(), blockSize);
     }
-    *length = static_cast<uint32_t>(written);
+    *length =
+        static_cast<uint32_t>(templateOffset + templateLength + blockSize - kContainerHeaderSize);
     containerHeader.bodyCrc = CalculateCRC(0, buffer, *length);
     return ZAV_OK;
 }
 
 ZAVerror ZAVDocumentHeaderImpl::WriteDocumentHead(uint8_t* buffer, uint32_t* length) {
-    const uint64_t needed = static_cast<uint64_t>(GetBodyLength()) + kContainerHeaderSize;
     if (!IsValid()) {
         return ZAV_ERR_NOT_READY;
     }
     if (length == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
+    // The size asked for must be the one WriteBody writes.
+    if (!FitLayoutToBody()) {
+        return ZAV_ERR_NOT_READY;
+    }
+    const uint64_t needed = static_cast<uint64_t>(GetBodyLength()) + kContainerHeaderSize;
     if (buffer == nullptr || *length < needed) {
         *length = SaturateToField(needed);
         return ZAV_ERR_BUFFER_TOO_SMALL;

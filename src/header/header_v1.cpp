@@ -192,10 +192,16 @@ bool ZAVDocumentHeaderImpl::AssignHtmlTemplate(const char* text) {
         return true;
     }
     const size_t needed = strlen(text) + 1;
-    // A text taken from the buffer itself cannot be copied over the wiped buffer.
-    if (!htmlTemplate.empty() && htmlTemplate.size() >= needed && !LiesInside(htmlTemplate, text)) {
-        htmlTemplate.Wipe();
-        memcpy(htmlTemplate.data(), text, needed);
+    if (!htmlTemplate.empty() && htmlTemplate.size() >= needed) {
+        if (LiesInside(htmlTemplate, text)) {
+            // A text taken from the buffer itself would be wiped before it is copied; it is moved
+            // to the front instead, and the rest is wiped behind it.
+            memmove(htmlTemplate.data(), text, needed);
+            OPENSSL_cleanse(htmlTemplate.data() + needed, htmlTemplate.size() - needed);
+        } else {
+            htmlTemplate.Wipe();
+            memcpy(htmlTemplate.data(), text, needed);
+        }
         return true;
     }
     SecureBuffer replacement;

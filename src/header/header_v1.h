@@ -282,4 +282,8 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     void ClearFields();
     // Empties the five registration texts and the list.
     void ClearRegistrationAttributes();
+    // Whether the layout fields describe exactly the body that the header's parts make.
+    bool LayoutMatchesBody();
+    // Lays the header out again when they do not; false when even then they do not.
+    bool FitLayoutToBody();
 };

@@ -181,16 +181,8 @@ ZAVerror ZAVDocumentHeaderImpl::BuildRecoveryData() {
     if (xmlLength > UINT32_MAX || blockSize > UINT32_MAX) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
-    FEKContext* cipher = nullptr;
-    const ZAVerror opened = OpenRecoveryCipher(fekAlgorithm.c_str(), &cipher);
-    if (opened != ZAV_OK) {
-        // Without settings the header simply carries no block; that is a warning, not a fault,
-        // so that documents still open and generate.
-        return opened;
-    }
     SecureBuffer block;
     if (!block.Allocate(static_cast<size_t>(blockSize))) {
-        CleanupFEKContext(cipher);
         return ZAV_ERR_OUT_OF_MEMORY;
     }
     RecoveryBlockHead head{};
@@ -203,6 +195,14 @@ ZAVerror ZAVDocumentHeaderImpl::BuildRecoveryData() {
     memcpy(data, &copy, sizeof(copy));
     memcpy(data + kContainerHeaderSize, recordsXml.data(), xmlLength);
 
+    FEKContext* cipher = nullptr;
+    const ZAVerror opened = OpenRecoveryCipher(fekAlgorithm.c_str(), &cipher);
+    if (opened != ZAV_OK) {
+        // Without settings the header simply carries no block; that is a warning, not a fault,
+        // so that documents still open and generate. The unencrypted block is wiped on the way
+        // out.
+        return opened;
+    }
     const int32_t encrypted = Encrypt(cipher, data, head.dataLength, data, 0);
     CleanupFEKContext(cipher);
     if (encrypted != 0) {

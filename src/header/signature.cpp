@@ -35,6 +35,9 @@ ZAVerror ZAVDocumentHeaderImpl::ComputeSignature(std::string* out, int32_t kind)
     if (keyBlock.fekLength == 0) {
         return ZAV_ERR_NOT_READY;
     }
+    if (kind != kSignatureKindSha256 && kind != kSignatureKindSha384) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
     std::string input;
     if (!SignatureInputV1(&input)) {
         return ZAV_ERR_OUT_OF_MEMORY;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "header/parser_v1.h"
 #include "header/recovery_block.h"
 #include "v1_formats_fixture.h"
 
@@ -205,25 +206,80 @@ TEST_F(ContainerLayout, InvalidHeaderWritesNothing) {
     EXPECT_EQ(buffer[0], 0xee);
 }
 
-TEST_F(ContainerLayout, TemplateLongerThanItsLayoutIsNotWritten) {
-    // As a parsed header can be: its layout comes from the file, its template from the text the
-    // file held at the template offset.
-    std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
-    header->containerHeader.templateLength = 5;
-    std::vector<uint8_t> buffer(kHeaderAreaSize, 0xee);
-    uint32_t length = kHeaderAreaSize;
-    EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_ERR_NOT_READY);
-    EXPECT_EQ(buffer[0], 0xee);
-    EXPECT_EQ(buffer[100], 0xee);
+// The written head describes itself: its body CRC covers exactly its body length, the template
+// lies at its template offset, and the parser reads it back complete.
+void ExpectSelfConsistentHead(const std::vector<uint8_t>& area, const char* templateText) {
+    ContainerHeader h;
+    memcpy(&h, area.data(), sizeof(h));
+    EXPECT_EQ(h.bodyCrc, CalculateCRC(0, area.data() + 72, h.bodyLength));
+    EXPECT_GE(h.templateOffset, 72u + h.xmlLength + 4);
+    EXPECT_EQ(h.templateLength, strlen(templateText) + 1);
+    EXPECT_EQ(memcmp(area.data() + h.templateOffset, templateText, h.templateLength), 0);
+    ZAVerror status = ZAV_ERR_UNEXPECTED;
+    ZAVDocumentHeaderImpl* parsed = ParseV1Header(area.data(), kHeaderAreaSize, &status);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(status, ZAV_OK);
+    EXPECT_EQ(parsed->GetStatus(), ZAV_OK);
+    EXPECT_TRUE(parsed->IsValid());
+    parsed->AsInterface()->Release();
 }
 
-TEST_F(ContainerLayout, LayoutThatPutsTheTemplateIntoTheXmlIsNotWritten) {
+TEST_F(ContainerLayout, LayoutThatNoLongerFitsItsPartsIsLaidOutAgainBeforeWriting) {
+    // As a parsed header can be: its layout comes from the file, its parts may have changed since.
+    const struct {
+        const char* what;
+        void (*change)(ContainerHeader*);
+    } cases[] = {
+        {"template longer than its field", [](ContainerHeader* h) { h->templateLength = 5; }},
+        {"template offset inside the XML",
+         [](ContainerHeader* h) { h->templateOffset = 72 + h->xmlLength + 3; }},
+        {"body length counting a block the header no longer has",
+         [](ContainerHeader* h) { h->bodyLength += 528; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
+        c.change(&header->containerHeader);
+        uint32_t length = 0;
+        ASSERT_EQ(header->WriteDocumentHead(nullptr, &length), ZAV_ERR_BUFFER_TOO_SMALL);
+        const std::vector<uint8_t> area = WriteHead(*header);
+        EXPECT_EQ(length, header->GetBodyLength() + 72);
+        ExpectSelfConsistentHead(area, header->GetHtmlTemplate());
+    }
+}
+
+TEST_F(ContainerLayout, ParsedHeaderWhoseRecoveryBlockWasBuiltOnParsingCanBeWritten) {
+    // Written where there were no recovery settings, read where there are: the parser builds the
+    // block that the file lacks, so the header outgrows the body length of its file.
+    v1_formats::UseRecoverySettings(nullptr);
+    std::unique_ptr<TestHeader> generated(NewGeneratedHeader("report.txt"));
+    const std::vector<uint8_t> file = WriteHead(*generated);
+    v1_formats::UseValidRecoverySettings();
+    ZAVerror status = ZAV_ERR_UNEXPECTED;
+    ZAVDocumentHeaderImpl* parsed = ParseV1Header(file.data(), kHeaderAreaSize, &status);
+    ASSERT_NE(parsed, nullptr);
+    ASSERT_EQ(parsed->GetStatus(), ZAV_OK);
+    ASSERT_GT(parsed->RecoverySize(), 0u);
+
+    std::vector<uint8_t> area(kHeaderAreaSize, 0xee);
+    uint32_t length = static_cast<uint32_t>(area.size());
+    EXPECT_EQ(parsed->AsInterface()->WriteDocumentHead(area.data(), &length), ZAV_OK);
+    EXPECT_EQ(length, parsed->AsInterface()->GetBodyLength() + 72);
+    ExpectSelfConsistentHead(area, generated->GetHtmlTemplate());
+    const ContainerHeader& h = *reinterpret_cast<const ContainerHeader*>(area.data());
+    EXPECT_EQ(ReadU32(area.data() + h.templateOffset + h.templateLength), kRecoveryMagic);
+    parsed->AsInterface()->Release();
+}
+
+TEST_F(ContainerLayout, RecordsShorterThanTheirLengthFieldAreNotWritten) {
     std::unique_ptr<TestHeader> header(NewGeneratedHeader("report.txt"));
-    header->containerHeader.templateOffset = 72 + header->containerHeader.xmlLength + 3;
+    header->containerHeader.xmlLength += 10;
     std::vector<uint8_t> buffer(kHeaderAreaSize, 0xee);
     uint32_t length = kHeaderAreaSize;
     EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_ERR_NOT_READY);
-    EXPECT_EQ(buffer[72], 0xee);
+    EXPECT_EQ(length, kHeaderAreaSize);
+    EXPECT_EQ(buffer[0], 0xee);
+    EXPECT_EQ(buffer[100], 0xee);
 }
 
 }  // namespace

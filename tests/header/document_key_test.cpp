@@ -252,6 +252,37 @@ TEST_F(KeyExport, OwnRecordPutsTheExportedKeyBlockBack) {
     EXPECT_TRUE(header->IsValid());
 }
 
+TEST_F(KeyExport, ImportFollowsTheRecoveryBlockRebuild) {
+    const struct {
+        const char* what;
+        void (*prepare)(TestHeader&);
+        ZAVerror result;
+        bool installed;
+    } cases[] = {
+        // A failed rebuild puts the header's own key block back.
+        {"nothing a block could be built for", [](TestHeader& h) { h.containerHeader.nonce = 0; },
+         ZAV_ERR_NOT_READY, false},
+        // Without recovery settings the header carries no block, and the key still comes in.
+        {"no recovery settings", [](TestHeader&) { v1_formats::UseRecoverySettings(nullptr); },
+         ZAV_WARN_NO_RECOVERY_BLOCK, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        v1_formats::UseValidRecoverySettings();
+        auto header = GenerateHeader();
+        const std::vector<uint8_t> record = Export(*header);
+        const KeyBlock exported = header->keyBlock;
+        ASSERT_EQ(header->SetFEK(nullptr, 0, 3), ZAV_OK);
+        const KeyBlock locked = header->keyBlock;
+        c.prepare(*header);
+        EXPECT_EQ(header->ImportKeyBlock(record.data(), static_cast<uint32_t>(record.size())),
+                  c.result);
+        const KeyBlock& expected = c.installed ? exported : locked;
+        EXPECT_EQ(memcmp(&header->keyBlock, &expected, sizeof(KeyBlock)), 0);
+        EXPECT_EQ(header->HasFEK(), c.installed);
+    }
+}
+
 TEST_F(KeyExport, RecordThatDoesNotMatchTheHeaderIsRefusedWithoutChange) {
     auto header = GenerateHeader();
     const std::vector<uint8_t> good = Export(*header);

@@ -91,6 +91,30 @@ TEST_F(HeaderObject, ResetWipesTheKeyAndReturnsToTheDefaultState) {
     EXPECT_TRUE(header->GetServerInfo()->IsEmpty());
 }
 
+TEST_F(HeaderObject, ValidityNeedsEveryPartOfTheHeader) {
+    const struct {
+        const char* what;
+        void (*change)(TestHeader&);
+        bool valid;
+    } cases[] = {
+        {"as generated", [](TestHeader&) {}, true},
+        {"warning status", [](TestHeader& h) { h.status = ZAV_WARN_NO_RECOVERY_BLOCK; }, true},
+        {"failed status", [](TestHeader& h) { h.status = ZAV_ERR_SERVICE_CLIENT; }, false},
+        {"no name", [](TestHeader& h) { h.name.clear(); }, false},
+        {"no eFEK", [](TestHeader& h) { h.encryptedFek.Reset(); }, false},
+        {"no XML length", [](TestHeader& h) { h.containerHeader.xmlLength = 0; }, false},
+        {"no records text", [](TestHeader& h) { h.recordsXml.Reset(); }, false},
+        {"other XML CRC", [](TestHeader& h) { h.containerHeader.xmlCrc ^= 1; }, false},
+        {"no signature", [](TestHeader& h) { h.signature.clear(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto header = GenerateHeader();
+        c.change(*header);
+        EXPECT_EQ(header->IsValid(), c.valid);
+    }
+}
+
 TEST_F(HeaderObject, ValidHeaderWithoutKeyCannotDecrypt) {
     auto header = GenerateHeader();
     ZAVerror err = ZAV_OK;
@@ -237,9 +261,13 @@ TEST_F(HeaderObject, TemplateBufferIsReusedForShorterTexts) {
     }
     EXPECT_EQ(header->containerHeader.templateLength, 4u);
 
-    // A text taken from the header itself survives being set again.
+    // A text taken from the header itself survives being set again, in the same buffer.
     ASSERT_TRUE(header->SetHtmlTemplate(header->GetHtmlTemplate() + 1));
     EXPECT_STREQ(header->GetHtmlTemplate(), "p>");
+    EXPECT_EQ(header->htmlTemplate.data(), buffer);
+    for (size_t i = 3; i < size; ++i) {
+        EXPECT_EQ(header->htmlTemplate.data()[i], 0) << "byte " << i;
+    }
 }
 
 TEST_F(HeaderObject, RemovingTheTemplateLaysOutWithTheServerTemplate) {

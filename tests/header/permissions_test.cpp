@@ -126,6 +126,29 @@ TEST_F(Tag, ClearingLeavesTheEncryptedKeyAloneInTheBlob) {
     EXPECT_TRUE(header->IsValid());
 }
 
+// A header whose signing fails, as it would when the crypto library cannot compute the MAC.
+class UnsignableHeader : public TestHeader {
+  public:
+    using TestHeader::TestHeader;
+    ZAVerror ComputeSignature(std::string*, int32_t) override { return ZAV_ERR_HMAC; }
+};
+
+TEST_F(Tag, FailedSignatureRestoresTheTagAndTheBlob) {
+    ZAVServerInfoImpl server;
+    tenant::InitTenant(&server);
+    UnsignableHeader header(&server, "report.docx", 1, nullptr);
+    ASSERT_TRUE(header.HasFEK());
+    const std::string blob = header.blob;
+    const std::string signature = header.signature;
+    const std::string records = header.RecordsText();
+    EXPECT_EQ(header.SetTag("label"), ZAV_ERR_HMAC);
+    EXPECT_EQ(header.GetTag(), nullptr);
+    EXPECT_TRUE(header.tagBase64.empty());
+    EXPECT_EQ(header.blob, blob);
+    EXPECT_EQ(header.signature, signature);
+    EXPECT_EQ(header.RecordsText(), records);
+}
+
 TEST(RegistrationAttributes, TextsKeepTheirLimits) {
     struct Text {
         ZAVerror (ZAVDocumentHeaderImpl::*set)(const char*);

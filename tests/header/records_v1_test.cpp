@@ -225,6 +225,22 @@ TEST(ServerHeaderXml, MissingEncryptionTimeIsFilledInBeforeItIsSigned) {
     EXPECT_EQ(header->VerifySignature(), ZAV_OK);
 }
 
+TEST(ServerHeaderXml, MissingEfekIsWrappedAgainAndSignedAfresh) {
+    std::unique_ptr<TestHeader> header(v1_formats::NewGeneratedHeader("doc.txt"));
+    const std::string oldSignature = header->signature;
+    header->ClearEncryptedFEK();
+    std::vector<char> buffer(8192);
+    uint32_t length = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(header->PrintServerHeader(buffer.data(), &length), ZAV_OK);
+    ASSERT_NE(header->GetEncryptedFEK(), nullptr);
+    EXPECT_EQ(header->blob, header->GetEncryptedFEK());
+    EXPECT_NE(header->signature, oldSignature);
+    EXPECT_EQ(header->VerifySignature(), ZAV_OK);
+    const std::string text(buffer.data(), length);
+    EXPECT_NE(text.find("<eFEK>" + header->blob + "</eFEK>"), std::string::npos);
+    EXPECT_NE(text.find("<HMAC>" + header->signature + "</HMAC>"), std::string::npos);
+}
+
 TEST(ServerHeaderXml, SignedEncryptionTimeIsNotChanged) {
     auto header = FixedHeader();
     header->encryptionTime = 0;
