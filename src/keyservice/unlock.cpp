@@ -112,11 +112,14 @@ ZAVerror UnlockOnline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn, 
         return filled;
     }
 
-    // The answer carries the document key; it is wiped whichever way the unlock ends.
+    // The answer carries the document key, and the text of a successful answer may carry it
+    // too: both are wiped whichever way the unlock ends.
     UnlockResponse response;
     memset(&response, 0, sizeof(response));
     ScopedWipe<UnlockResponse> wipeResponse(response);
     RestCallData data;
+    memset(&data, 0, sizeof(data));
+    ScopedWipe<RestCallData> wipeData(data);
     ZAVServerInfo* tenant = header->GetServerInfo();
     const int32_t clientResult =
         CallWithRefresh(RefreshCaller::kUnlock, signIn, &data, [&](RestCallData* block) {

@@ -8,7 +8,8 @@
 // refreshed once and the request repeated once. The cache provider's entry for the document
 // follows the header: saved when the header holds a key that may be kept (IsKeyCacheValid),
 // removed after every unlock that leaves the header without one. Every copy of the key the unlock
-// makes (the answer block, the key buffer, the decoded wrapped key) is wiped before it returns.
+// makes (the answer block and its text, the key buffer, the decoded wrapped key) is wiped before
+// it returns.
 // No lock of its own; the header and the sign-in are written in place, so neither may be used by
 // another call meanwhile.
 //

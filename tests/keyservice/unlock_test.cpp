@@ -246,6 +246,41 @@ TEST_F(UnlockTest, WrappedKeyWithoutKeyPairInstallsNothing) {
     EXPECT_EQ(header()->GetExpiryTime(), 0);
 }
 
+// The answer's bytes reach the header's permissions out of order (0, 2, 1, 3, 4, 5); each row
+// sets the bytes that tell one place from its neighbours.
+TEST_F(UnlockTest, AnswerBytesGrantTheirOwnPermissions) {
+    struct Case {
+        const char* what;
+        uint8_t bytes[6];
+        bool permission1;
+        bool permission3;
+        bool permission2Or4;
+        bool permission2And5;
+        bool keyCacheValid;
+    };
+    const Case cases[] = {
+        {"byte 0", {1, 0, 0, 0, 0, 0}, true, false, false, false, false},
+        {"byte 1", {0, 1, 0, 0, 0, 0}, false, true, false, false, false},
+        {"byte 2", {0, 0, 1, 0, 0, 0}, false, false, true, false, false},
+        {"byte 3", {0, 0, 0, 1, 0, 0}, false, false, true, false, false},
+        {"bytes 2 and 4", {0, 0, 1, 0, 1, 0}, false, false, true, true, false},
+        {"bytes 3 and 4", {0, 0, 0, 1, 1, 0}, false, false, true, false, false},
+        {"byte 5", {0, 0, 0, 0, 0, 1}, false, false, false, false, true},
+    };
+    const UnlockSessionKey none = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        header_->ClearDocumentKey();
+        const UnlockResponse response = MakeResponse(Base64(fek_), c.bytes, 3600);
+        ASSERT_EQ(InstallUnlockedKey(header(), response, Now(), none), ZAV_OK);
+        EXPECT_EQ(header()->HasPermission1(), c.permission1);
+        EXPECT_EQ(header()->HasPermission3(), c.permission3);
+        EXPECT_EQ(header()->HasPermission2Or4(), c.permission2Or4);
+        EXPECT_EQ(header()->HasPermission2And5(), c.permission2And5);
+        EXPECT_EQ(header()->IsKeyCacheValid(), c.keyCacheValid);
+    }
+}
+
 TEST_F(UnlockTest, KeyTextsThatDoNotDecodeOrUnwrapFail) {
     Start();
     const char* const texts[] = {
