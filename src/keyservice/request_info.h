@@ -17,7 +17,7 @@
 //   clientFlag        the clientFlag given to InitZAVLib
 //   clientVersion     "2.0.0.1130"
 //   osFamily          "Windows", or "Windows Server" for any product type but a workstation
-//   osVersion         GetOsVersionName, or "Unknown" when the product type is unknown
+//   osVersion         GetOsVersionName, or "Unknown" when the system has no product record
 //   fixedText2/3      "Unknown"
 //   unlockPublicKey   the library's public-key text in unlock requests; zero otherwise
 #pragma once

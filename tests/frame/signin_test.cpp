@@ -362,6 +362,8 @@ TEST_F(SignInTest, CurrentSignInWhoseRefreshFailsIsKeptOnlyWhenTheServiceWasNotR
         {"client failure inside", Answer::ClientFailure(-5), true},
         {"transport failure with a status", Answer::Transport(52), true},
         {"transport failure without answer", Answer::Transport(0), true},
+        {"transport failure with status 100", Answer::Transport(100), true},
+        {"transport failure with status 101", Answer::Transport(101), false},
         {"token not valid", Answer::Error(401, 1002, "bad"), false},
         {"refused", Answer::Error(400, 0, "no"), false},
     };
