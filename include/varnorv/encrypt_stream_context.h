@@ -3,8 +3,9 @@
 //
 // Contract: the host provides the memory and passes the same context to one First and the Next
 // calls that follow it, one after another. First fills it; every Next reads it and advances it.
-// The last Next (and every Next whose encryption fails) releases the content cipher's context
-// and leaves fekContext null, so a released handle never stays behind. The header is borrowed:
+// The last Next, every Next whose encryption fails and a first piece refused as a document that
+// is protected already end the stream: they release the content cipher's context and leave
+// fekContext null, so a released handle never stays behind. The header is borrowed:
 // the host keeps it alive until the stream ends and releases it itself. A host that may call
 // Next after a failed First zeroes the context first. No lock: one context belongs to one stream.
 //

@@ -57,16 +57,16 @@ bool WriteAll(FILE* out, const uint8_t* data, size_t length) {
 using UnitCipher = int32_t (*)(FEKContext*, const uint8_t*, uint32_t, uint8_t*, uint64_t);
 
 // Runs cipher over length bytes of full units from in to out, in runs; failure is the code of
-// a refusal.
+// a refusal. *done counts the bytes that reached out, so that a failure reports them too.
 ZAVerror RunUnits(UnitCipher cipher, ZAVerror failure, FEKContext* context, const uint8_t* in,
-                  uint64_t length, uint8_t* out, uint64_t streamOffset) {
-    for (uint64_t done = 0; done < length;) {
-        const uint64_t run = std::min(length - done, kDirectRun);
-        if (cipher(context, in + done, static_cast<uint32_t>(run), out + done,
-                   streamOffset + done) != 0) {
+                  uint64_t length, uint8_t* out, uint64_t streamOffset, uint64_t* done) {
+    for (*done = 0; *done < length;) {
+        const uint64_t run = std::min(length - *done, kDirectRun);
+        if (cipher(context, in + *done, static_cast<uint32_t>(run), out + *done,
+                   streamOffset + *done) != 0) {
             return failure;
         }
-        done += run;
+        *done += run;
     }
     return ZAV_OK;
 }
@@ -283,10 +283,12 @@ ZAVerror EncryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
     if (written + full > capacity) {
         result = ZAV_ERR_PROCESSING_FAILED;
     } else {
-        result = RunUnits(&Encrypt, ZAV_ERR_ENCRYPT, cipher.get(), in, full, out + written, 0);
+        uint64_t done = 0;
+        result =
+            RunUnits(&Encrypt, ZAV_ERR_ENCRYPT, cipher.get(), in, full, out + written, 0, &done);
+        written += done;
     }
     if (!Failed(result)) {
-        written += full;
         uint8_t block[kBufferStep];
         ScopedWipe<uint8_t[kBufferStep]> wipeBlock(block);
         const uint32_t take = static_cast<uint32_t>(inLen - full);
@@ -354,8 +356,8 @@ ZAVerror DecryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
     const uint64_t plain = std::min<uint64_t>(content - kContentUnit, *outLen);
     const uint64_t whole = plain / kContentUnit * kContentUnit;
     const uint8_t* cipherText = in + contentOffset;
-    result = RunUnits(&Decrypt, ZAV_ERR_DECRYPT, cipher.get(), cipherText, whole, out, 0);
-    uint64_t written = Failed(result) ? 0 : whole;
+    uint64_t written = 0;
+    result = RunUnits(&Decrypt, ZAV_ERR_DECRYPT, cipher.get(), cipherText, whole, out, 0, &written);
     if (!Failed(result) && whole < plain) {
         uint8_t unit[kContentUnit];
         ScopedWipe<uint8_t[kContentUnit]> wipeUnit(unit);

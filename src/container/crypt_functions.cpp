@@ -150,6 +150,10 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferNext(EncryptStreamContext*
     if (inLen != 0 && ctx->plaintextOffset == 0 && in != nullptr) {
         const ZAVerror probed = ProbeBuffer(in, inLen);
         if (Failed(probed)) {
+            // The refusal ends the stream: a host that gives up on it has no other way to
+            // release the cipher context and the key inside it.
+            CleanupFEKContext(ctx->fekContext);
+            ctx->fekContext = nullptr;
             return probed;
         }
     }

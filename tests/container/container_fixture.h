@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/types.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "container/container_v1.h"
@@ -100,6 +104,74 @@ ZAVerror ThroughFiles(const Bytes& input, Bytes* output, Call call) {
     *output = FileContent(out.get());
     return result;
 }
+
+// A stream over bytes in memory whose reads or writes fail from a given position on. Unbuffered
+// unless asked, so that a failing write shows at once; a buffered one shows it only on flush.
+class FaultyStream {
+  public:
+    FaultyStream(Bytes data, off_t failReadsFrom, off_t failWritesFrom, bool buffered = false)
+        : data_(std::move(data)), failReadsFrom_(failReadsFrom), failWritesFrom_(failWritesFrom) {
+        cookie_io_functions_t io{};
+        io.read = &FaultyStream::Read;
+        io.write = &FaultyStream::Write;
+        io.seek = &FaultyStream::Seek;
+        file_.reset(fopencookie(this, "r+", io));
+        if (!buffered) {
+            setvbuf(file_.get(), nullptr, _IONBF, 0);
+        }
+    }
+    FILE* get() { return file_.get(); }
+    const Bytes& data() const { return data_; }
+    // Whether a read was tried at or behind the position where reads fail.
+    bool readPastLimit() const { return readPastLimit_; }
+
+  private:
+    static ssize_t Read(void* cookie, char* buffer, size_t size) {
+        auto* self = static_cast<FaultyStream*>(cookie);
+        if (self->position_ >= self->failReadsFrom_) {
+            self->readPastLimit_ = true;
+            return -1;
+        }
+        const off_t end =
+            std::min<off_t>(static_cast<off_t>(self->data_.size()), self->failReadsFrom_);
+        const size_t n =
+            std::min<size_t>(size, static_cast<size_t>(std::max<off_t>(end - self->position_, 0)));
+        memcpy(buffer, self->data_.data() + self->position_, n);
+        self->position_ += static_cast<off_t>(n);
+        return static_cast<ssize_t>(n);
+    }
+    static ssize_t Write(void* cookie, const char* buffer, size_t size) {
+        auto* self = static_cast<FaultyStream*>(cookie);
+        if (self->position_ + static_cast<off_t>(size) > self->failWritesFrom_) {
+            return -1;
+        }
+        if (self->data_.size() < static_cast<size_t>(self->position_) + size) {
+            self->data_.resize(static_cast<size_t>(self->position_) + size);
+        }
+        memcpy(self->data_.data() + self->position_, buffer, size);
+        self->position_ += static_cast<off_t>(size);
+        return static_cast<ssize_t>(size);
+    }
+    static int Seek(void* cookie, off64_t* offset, int whence) {
+        auto* self = static_cast<FaultyStream*>(cookie);
+        const off_t base = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? self->position_
+                                                : static_cast<off_t>(self->data_.size());
+        self->position_ = base + *offset;
+        *offset = self->position_;
+        return 0;
+    }
+
+    Bytes data_;
+    off_t failReadsFrom_;
+    off_t failWritesFrom_;
+    off_t position_ = 0;
+    bool readPastLimit_ = false;
+    // Last, so that the stream is closed (and flushed) while the bytes still exist.
+    FilePtr file_;
+};
+
+constexpr off_t kNever = INT64_MAX / 2;
 
 // The protected form of plain, made through one of the exported functions.
 struct Encrypter {

@@ -345,66 +345,6 @@ TEST_F(ContainerV1, DecryptFileNeedsTwoStreams) {
     EXPECT_EQ(DecryptFileV1(header_.get(), nullptr, in.get()), ZAV_ERR_INVALID_ARGUMENT);
 }
 
-// A stream over bytes in memory whose reads or writes fail from a given position on.
-class FaultyStream {
-  public:
-    FaultyStream(Bytes data, off_t failReadsFrom, off_t failWritesFrom)
-        : data_(std::move(data)), failReadsFrom_(failReadsFrom), failWritesFrom_(failWritesFrom) {
-        cookie_io_functions_t io{};
-        io.read = &FaultyStream::Read;
-        io.write = &FaultyStream::Write;
-        io.seek = &FaultyStream::Seek;
-        file_.reset(fopencookie(this, "r+", io));
-        setvbuf(file_.get(), nullptr, _IONBF, 0);
-    }
-    FILE* get() { return file_.get(); }
-    const Bytes& data() const { return data_; }
-
-  private:
-    static ssize_t Read(void* cookie, char* buffer, size_t size) {
-        auto* self = static_cast<FaultyStream*>(cookie);
-        if (self->position_ >= self->failReadsFrom_) {
-            return -1;
-        }
-        const off_t end =
-            std::min<off_t>(static_cast<off_t>(self->data_.size()), self->failReadsFrom_);
-        const size_t n =
-            std::min<size_t>(size, static_cast<size_t>(std::max<off_t>(end - self->position_, 0)));
-        memcpy(buffer, self->data_.data() + self->position_, n);
-        self->position_ += static_cast<off_t>(n);
-        return static_cast<ssize_t>(n);
-    }
-    static ssize_t Write(void* cookie, const char* buffer, size_t size) {
-        auto* self = static_cast<FaultyStream*>(cookie);
-        if (self->position_ + static_cast<off_t>(size) > self->failWritesFrom_) {
-            return -1;
-        }
-        if (self->data_.size() < static_cast<size_t>(self->position_) + size) {
-            self->data_.resize(static_cast<size_t>(self->position_) + size);
-        }
-        memcpy(self->data_.data() + self->position_, buffer, size);
-        self->position_ += static_cast<off_t>(size);
-        return static_cast<ssize_t>(size);
-    }
-    static int Seek(void* cookie, off64_t* offset, int whence) {
-        auto* self = static_cast<FaultyStream*>(cookie);
-        const off_t base = whence == SEEK_SET   ? 0
-                           : whence == SEEK_CUR ? self->position_
-                                                : static_cast<off_t>(self->data_.size());
-        self->position_ = base + *offset;
-        *offset = self->position_;
-        return 0;
-    }
-
-    Bytes data_;
-    off_t failReadsFrom_;
-    off_t failWritesFrom_;
-    off_t position_ = 0;
-    FilePtr file_;
-};
-
-constexpr off_t kNever = INT64_MAX / 2;
-
 TEST_F(ContainerV1, ReadErrorInsideTheInputIsNotTakenForItsEnd) {
     FaultyStream in(PlainText(3 * kFileStep), kFileStep + 4096, kNever);
     FilePtr out(tmpfile());
@@ -429,6 +369,20 @@ TEST_F(ContainerV1, WriteErrorsAreReported) {
     ASSERT_EQ(EncryptWith(kEncrypters[1], header_.get(), PlainText(5000), &container), ZAV_OK);
     FilePtr protectedIn = FileWith(container);
     FaultyStream plainOut(Bytes(), kNever, 1000);
+    EXPECT_EQ(DecryptFileV1(header_.get(), protectedIn.get(), plainOut.get()), ZAV_ERR_FILE_WRITE);
+}
+
+TEST_F(ContainerV1, WritesThatFailOnlyWhenFlushedAreReported) {
+    // The stream keeps the last bytes in its buffer until the worker flushes it.
+    const Bytes plain = PlainText(5000);
+    FilePtr in = FileWith(plain);
+    FaultyStream protectedOut(Bytes(), kNever, contentOffset_ + 5000 + 512 - 1, true);
+    EXPECT_EQ(EncryptFileV1(header_.get(), in.get(), protectedOut.get()), ZAV_ERR_FILE_WRITE);
+
+    Bytes container;
+    ASSERT_EQ(EncryptWith(kEncrypters[1], header_.get(), plain, &container), ZAV_OK);
+    FilePtr protectedIn = FileWith(container);
+    FaultyStream plainOut(Bytes(), kNever, 5000 - 1, true);
     EXPECT_EQ(DecryptFileV1(header_.get(), protectedIn.get(), plainOut.get()), ZAV_ERR_FILE_WRITE);
 }
 

@@ -159,25 +159,30 @@ TEST_F(CryptFunctions, ProtectedBufferIsRefused) {
 TEST_F(CryptFunctions, StreamProbesOnlyItsFirstPieceWithData) {
     Bytes area(contentOffset_);
     Bytes out(8192);
-    EncryptStreamContext context{};
-    uint32_t length = contentOffset_;
-    ASSERT_EQ(ZAVEncryptBufferFirst(&context, header_.get(), area.data(), &length), ZAV_OK);
-    length = static_cast<uint32_t>(out.size());
-    EXPECT_EQ(ZAVEncryptBufferNext(&context, container_.data(), 1024, out.data(), &length, false),
-              ZAV_ERR_ALREADY_PROTECTED);
-    EXPECT_NE(context.fekContext, nullptr);
     const Bytes plain = PlainText(1024);
-    length = static_cast<uint32_t>(out.size());
-    EXPECT_EQ(ZAVEncryptBufferNext(&context, nullptr, 0, out.data(), &length, false), ZAV_OK);
-    length = static_cast<uint32_t>(out.size());
-    EXPECT_EQ(ZAVEncryptBufferNext(&context, plain.data(), 1024, out.data(), &length, false),
-              ZAV_OK);
-    length = static_cast<uint32_t>(out.size());
-    EXPECT_EQ(ZAVEncryptBufferNext(&context, container_.data(), 1024, out.data(), &length, true),
-              ZAV_OK);
+    auto next = [&](EncryptStreamContext* context, const uint8_t* in, uint32_t inLen, bool last,
+                    uint32_t* length) {
+        *length = static_cast<uint32_t>(out.size());
+        return ZAVEncryptBufferNext(context, in, inLen, out.data(), length, last);
+    };
+    uint32_t length = contentOffset_;
+
+    // A protected first piece ends its stream, and with it the stream's cipher context.
+    EncryptStreamContext refused{};
+    ASSERT_EQ(ZAVEncryptBufferFirst(&refused, header_.get(), area.data(), &length), ZAV_OK);
+    EXPECT_EQ(next(&refused, container_.data(), 1024, false, &length), ZAV_ERR_ALREADY_PROTECTED);
+    EXPECT_EQ(refused.fekContext, nullptr);
+    EXPECT_EQ(next(&refused, plain.data(), 1024, true, &length), ZAV_ERR_INVALID_ARGUMENT);
+
+    // A piece without data is not probed; once plaintext went out, nothing is.
+    EncryptStreamContext context{};
+    length = contentOffset_;
+    ASSERT_EQ(ZAVEncryptBufferFirst(&context, header_.get(), area.data(), &length), ZAV_OK);
+    EXPECT_EQ(next(&context, nullptr, 0, false, &length), ZAV_OK);
+    EXPECT_EQ(next(&context, plain.data(), 1024, false, &length), ZAV_OK);
+    EXPECT_EQ(next(&context, container_.data(), 1024, true, &length), ZAV_OK);
     EXPECT_EQ(length, 1024u + 512u);
-    EXPECT_EQ(ZAVEncryptBufferNext(&context, plain.data(), 512, out.data(), &length, true),
-              ZAV_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(next(&context, plain.data(), 512, true, &length), ZAV_ERR_INVALID_ARGUMENT);
 }
 
 // A generated header whose version word the test sets.

@@ -174,6 +174,30 @@ TEST_F(RecognitionOfContainers, BodyLengthBeyondTheFileIsRefusedBeforeReading) {
     }
 }
 
+TEST_F(RecognitionOfContainers, FileIsReadNoFurtherThanItsKindRequires) {
+    ContainerHeader head;
+    memcpy(&head, container_.data(), sizeof(head));
+    struct Case {
+        const char* what;
+        Bytes data;
+        off_t readable;
+        ZAVerror expected;
+    };
+    const Case cases[] = {
+        {"protected: the header and the body it announces", container_, 72 + head.bodyLength,
+         ZAV_OK},
+        {"plain: one first read", PlainText(100000), 512, ZAV_ERR_NOT_PROTECTED},
+    };
+    for (const auto& c : cases) {
+        FaultyStream file(c.data, c.readable, kNever);
+        ZAVDocumentHeader* out = nullptr;
+        EXPECT_EQ(ZAVGetFileInfo(file.get(), &out, false), c.expected) << c.what;
+        EXPECT_FALSE(file.readPastLimit()) << c.what;
+        HeaderPtr parsed(out);
+        EXPECT_EQ(parsed != nullptr, c.expected == ZAV_OK) << c.what;
+    }
+}
+
 TEST_F(RecognitionOfContainers, PrintRecordBufferWritesTheHeadOrItsSize) {
     uint32_t length = 10;
     uint8_t small[10];
