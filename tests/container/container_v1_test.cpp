@@ -150,26 +150,22 @@ class GuardedBuffer {
 TEST_F(ContainerV1, BufferWorkersNeverWritePastTheirCapacity) {
     const Bytes plain = PlainText(10000);
     const uint32_t needed = contentOffset_ + 10000 + 512;
+    // Enough room gives the bytes written, too little the size needed.
     for (const uint32_t capacity :
-         {needed, needed - 1, needed - 600, contentOffset_ + 4096, contentOffset_}) {
+         {needed + 100, needed, needed - 1, needed - 600, contentOffset_ + 4096, contentOffset_}) {
         SCOPED_TRACE(capacity);
         GuardedBuffer out(capacity);
         uint32_t length = capacity;
         const ZAVerror result =
             EncryptBufferV1(header_.get(), plain.data(), 10000, out.data(), &length);
         EXPECT_TRUE(out.GuardIntact());
-        if (capacity == needed) {
-            EXPECT_EQ(result, ZAV_OK);
-            EXPECT_EQ(length, needed);
-        } else {
-            EXPECT_EQ(result, ZAV_ERR_BUFFER_TOO_SMALL);
-            EXPECT_EQ(length, needed);
-        }
+        EXPECT_EQ(result, capacity >= needed ? ZAV_OK : ZAV_ERR_BUFFER_TOO_SMALL);
+        EXPECT_EQ(length, needed);
     }
 
     Bytes container;
     ASSERT_EQ(EncryptWith(kEncrypters[1], header_.get(), plain, &container), ZAV_OK);
-    for (const uint32_t capacity : {10000u, 9999u, 0u}) {
+    for (const uint32_t capacity : {10100u, 10000u, 9999u, 0u}) {
         SCOPED_TRACE(capacity);
         GuardedBuffer out(capacity);
         uint32_t length = capacity;
@@ -177,7 +173,7 @@ TEST_F(ContainerV1, BufferWorkersNeverWritePastTheirCapacity) {
             DecryptBufferV1(header_.get(), container.data(),
                             static_cast<uint32_t>(container.size()), out.data(), &length);
         EXPECT_TRUE(out.GuardIntact());
-        EXPECT_EQ(result, capacity == 10000 ? ZAV_OK : ZAV_ERR_BUFFER_TOO_SMALL);
+        EXPECT_EQ(result, capacity >= 10000 ? ZAV_OK : ZAV_ERR_BUFFER_TOO_SMALL);
         EXPECT_EQ(length, 10000u);
     }
 }
