@@ -8,6 +8,7 @@
 #include <new>
 
 #include "header/header_v1.h"
+#include "header/header_v2.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -24,12 +25,8 @@ ZAVDocumentHeaderImpl::ZAVDocumentHeaderImpl(ZAVServerInfo* server, const char* 
     InitV1Header(server, nameText, uuidText);
 }
 
-void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* nameText,
-                                         const char* uuidText) {
-    if (server == nullptr) {
-        status = ZAV_ERR_INVALID_ARGUMENT;
-        return;
-    }
+void ZAVDocumentHeaderImpl::StartGeneration(ZAVServerInfo* server, const char* nameText,
+                                            uint32_t version) {
     name.assign(nameText != nullptr ? nameText : "");
     serverInfo.CopyFrom(static_cast<ZAVServerInfoImpl*>(server));
 
@@ -42,22 +39,35 @@ void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* name
     blob.clear();
     ClearRegistrationAttributes();
 
-    containerHeader.version = kHeaderVersion1;
+    containerHeader.version = version;
     containerHeader.fixedTag = kContainerFixedTag;
-    versionText = kVersionTextV1;
     uint32_t idHashLength = kIdHashLength;
     server->GetIdHash(containerHeader.idHash, &idHashLength);
+}
 
-    if (!AssignHtmlTemplate(serverInfo.GetHtmlTemplate())) {
-        status = ZAV_ERR_TEMPLATE_INVALID;
-        return;
-    }
+void ZAVDocumentHeaderImpl::AssignUuid(const char* uuidText) {
     // A text that is not a UUID is no error: the document simply gets a new one.
     if (uuidText == nullptr || uuidText[0] == '\0' ||
         UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>(uuidText)), &uuid) !=
             RPC_S_OK) {
         UuidCreate(&uuid);
     }
+}
+
+void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* nameText,
+                                         const char* uuidText) {
+    if (server == nullptr) {
+        status = ZAV_ERR_INVALID_ARGUMENT;
+        return;
+    }
+    StartGeneration(server, nameText, kHeaderVersion1);
+    versionText = kVersionTextV1;
+
+    if (!AssignHtmlTemplate(serverInfo.GetHtmlTemplate())) {
+        status = ZAV_ERR_TEMPLATE_INVALID;
+        return;
+    }
+    AssignUuid(uuidText);
 
     keyBlock.fekLength = 0;
     ClearEncryptedFEK();
@@ -92,13 +102,15 @@ ZAVerror ZAVGenerateHeaderWithUUIDAndOwner(ZAVServerInfo* server, const char* na
     if (!server->IsComplete()) {
         return ZAV_ERR_NOT_SUPPORTED;
     }
-    // Only version-1 headers can be generated so far.
-    if (version != 1) {
-        return ZAV_ERR_UNSUPPORTED_VERSION;
-    }
     ZAVDocumentHeaderImpl* header = nullptr;
     try {
-        header = new (std::nothrow) ZAVDocumentHeaderImpl(server, name, creationTime, uuidText);
+        // A complete server info is of version 1 or 2.
+        if (version == 1) {
+            header = new (std::nothrow) ZAVDocumentHeaderImpl(server, name, creationTime, uuidText);
+        } else {
+            header =
+                new (std::nothrow) ZAVDocumentHeaderV2Impl(server, name, creationTime, uuidText);
+        }
     } catch (const std::bad_alloc&) {
         header = nullptr;
     }

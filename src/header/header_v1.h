@@ -246,6 +246,12 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     FekContextPtr OpenKeyContext();
     // Sets or clears one registration text within its limit.
     static ZAVerror SetLimitedText(std::string* field, const char* text, size_t limit);
+    // First steps of every generation: name, a copy of server, container header and key block
+    // zeroed (key block size 72), tag, signature, blob and registration attributes emptied, then
+    // version, fixed tag and the server's id hash in the container header.
+    void StartGeneration(ZAVServerInfo* server, const char* nameText, uint32_t version);
+    // The UUID that uuidText names; a new one when there is no text or it is not a UUID.
+    void AssignUuid(const char* uuidText);
 
     ContainerHeader containerHeader;
     UUID uuid;

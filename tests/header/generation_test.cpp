@@ -59,8 +59,6 @@ TEST_F(Generation, ServerInfoDecidesWhetherAHeaderIsMade) {
         {"no public key", [](ZAVServerInfoImpl* s) { s->SetPublicKey(nullptr, nullptr); },
          ZAV_ERR_NOT_SUPPORTED},
         {"version 3", [](ZAVServerInfoImpl* s) { s->version = 3; }, ZAV_ERR_NOT_SUPPORTED},
-        {"version 2 without its header class", [](ZAVServerInfoImpl* s) { s->version = 2; },
-         ZAV_ERR_UNSUPPORTED_VERSION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,0 +1,594 @@
+// Writer, printer and reader of the version-2 records document, and its canonical form.
+#include "header/records_v2.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlstring.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "header/header_v2.h"
+#include "header/signature.h"
+#include "varnorv/os.h"
+
+namespace {
+
+constexpr char kXmlVersion[] = "1.0";
+constexpr char kDumpEncoding[] = "UTF-8";
+// The record's format attribute is always this constant; its element carries versionText.
+constexpr char kFormatVersionAttribute[] = "formatVersion";
+constexpr char kFormatVersionValue[] = "02.00.00";
+constexpr char kSignatureElement[] = "signature";
+constexpr char kUnsignedDataElement[] = "unsignedData";
+constexpr char kCustomDataElement[] = "customData";
+
+// The records come from an envelope: no network, no external entities or DTDs, and no messages
+// on the host's standard error.
+constexpr int kRecordsParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// The mandatory fields of signedData, in the order the writer adds them.
+enum MandatoryField {
+    kFieldCustomerId,
+    kFieldDomainId,
+    kFieldOrvUrl,
+    kFieldDocumentUuid,
+    kFieldName,
+    kFieldCreationTime,
+    kFieldEncryptionTime,
+    kFieldTenantKeyId,
+    kFieldFekAlgorithm,
+    kFieldBlob,
+    kFieldNonce,
+    kFieldFileEncryptionAlgorithm,
+    kFieldFileEncodingAlgorithm,
+    kFieldFileIntegrityAlgorithm,
+    kFieldHeaderIntegrityAlgorithm,
+    kFieldFormatVersion,
+    kMandatoryFieldCount
+};
+constexpr const char* kMandatoryElements[kMandatoryFieldCount] = {
+    "customerId",
+    "domainId",
+    "orvUrl",
+    "documentUuid",
+    "name",
+    "creationTime",
+    "encryptionTime",
+    "tenantKeyId",
+    "fekAlgorithm",
+    "blob",
+    "nonce",
+    "fileEncryptionAlgorithm",
+    "fileEncodingAlgorithm",
+    "fileIntegrityAlgorithm",
+    "headerIntegrityAlgorithm",
+    "formatVersion",
+};
+
+// The optional fields of signedData, written only when they have a value.
+enum OptionalField { kFieldIct, kFieldOwnerId, kFieldEncryptionChannel, kOptionalFieldCount };
+constexpr const char* kOptionalElements[kOptionalFieldCount] = {"ict", "ownerId",
+                                                                "encryptionChannel"};
+
+// What the reader accepts besides the format version.
+constexpr const char* kAcceptedFileEncryption[] = {"AES256/CBC/512", "AES256/CBC/4K"};
+constexpr const char* kAcceptedFileEncoding[] = {"UTF-8/Base64"};
+constexpr const char* kAcceptedIntegrity[] = {"SHA256", "SHA384"};
+constexpr const char* kAcceptedFekAlgorithm[] = {kFekAlgorithm};
+
+// The longest tenantKeyId a record may carry.
+constexpr size_t kMaxTenantKeyIdLength = 256;
+
+// 16 upper-case hexadecimal digits and the NUL.
+constexpr size_t kNonceTextSize = 17;
+
+const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
+
+bool IsElementNamed(const xmlNode* node, const char* element) {
+    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Xml(element)) == 0;
+}
+
+bool HasText(const XmlTextPtr& text) { return text && text.get()[0] != '\0'; }
+
+// The element's direct text and CDATA children joined, entity references replaced; null when
+// it has none.
+XmlTextPtr ElementText(xmlDoc* document, const xmlNode* node) {
+    return XmlTextPtr(xmlNodeListGetString(document, node->children, 1));
+}
+
+template <size_t N>
+bool IsOneOf(const std::string& text, const char* const (&accepted)[N]) {
+    for (const char* candidate : accepted) {
+        if (text == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An element for one entry; an empty value gets no text child, so that the element reads back
+// exactly as it was written.
+bool AddEntry(xmlNode* parent, const CustomDataEntry& entry) {
+    const xmlChar* value = entry.value.empty() ? nullptr : Xml(entry.value.c_str());
+    return xmlNewTextChild(parent, nullptr, Xml(entry.name.c_str()), value) != nullptr;
+}
+
+bool AddCustomDataElement(xmlNode* parent, const CustomDataList& list) {
+    xmlNode* element = xmlNewChild(parent, nullptr, Xml(kCustomDataElement), nullptr);
+    if (element == nullptr) {
+        return false;
+    }
+    for (const CustomDataEntry& entry : list) {
+        if (!AddEntry(element, entry)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Refills list from the element children of a customData element; other children add nothing.
+void ReadCustomData(xmlDoc* document, const xmlNode* customData, CustomDataList* list) {
+    list->clear();
+    for (const xmlNode* child = customData->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        XmlTextPtr text = ElementText(document, child);
+        list->push_back(CustomDataEntry{Chars(child->name), text ? Chars(text.get()) : ""});
+    }
+}
+
+// A signed decimal 64-bit number after optional blanks and sign; false, *value untouched, when
+// the text does not begin with one.
+bool ParseDecimal64(const char* text, int64_t* value) {
+    char* end = nullptr;
+    const long long parsed = strtoll(text, &end, 10);
+    if (end == text) {
+        return false;
+    }
+    *value = static_cast<int64_t>(parsed);
+    return true;
+}
+
+bool ParseHex64(const char* text, uint64_t* value) {
+    char* end = nullptr;
+    const unsigned long long parsed = strtoull(text, &end, 16);
+    if (end == text) {
+        return false;
+    }
+    *value = static_cast<uint64_t>(parsed);
+    return true;
+}
+
+// What the reader found in one record.
+struct RecordsV2Texts {
+    XmlTextPtr mandatory[kMandatoryFieldCount];
+    bool foundMandatory[kMandatoryFieldCount] = {};
+    XmlTextPtr optional[kOptionalFieldCount];
+    bool foundOptional[kOptionalFieldCount] = {};
+    XmlTextPtr signature;
+
+    const char* Text(MandatoryField field) const { return Chars(mandatory[field].get()); }
+};
+
+enum class SlotTaken { kNone, kTaken, kRepeated };
+
+// Takes the text of child into the slot of the element name it bears, among the first count
+// names; kRepeated when that slot is filled already.
+SlotTaken TakeSlot(xmlDoc* document, const xmlNode* child, const char* const* elements, int count,
+                   XmlTextPtr* texts, bool* found) {
+    for (int field = 0; field < count; ++field) {
+        if (IsElementNamed(child, elements[field])) {
+            if (found[field]) {
+                return SlotTaken::kRepeated;
+            }
+            found[field] = true;
+            texts[field] = ElementText(document, child);
+            return SlotTaken::kTaken;
+        }
+    }
+    return SlotTaken::kNone;
+}
+
+// Fills texts from the element children of signedData; -30109 when a formatVersion element
+// differs from the attribute, -30022 for a repeated field.
+ZAVerror ReadSignedData(xmlDoc* document, const xmlNode* signedData, const xmlChar* attribute,
+                        RecordsV2Texts* texts, CustomDataList* signedList) {
+    for (const xmlNode* child = signedData->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        if (IsElementNamed(child, kMandatoryElements[kFieldFormatVersion])) {
+            XmlTextPtr text = ElementText(document, child);
+            if (!text || xmlStrcmp(text.get(), attribute) != 0) {
+                return ZAV_ERR_INVALID_HEADER;
+            }
+            texts->mandatory[kFieldFormatVersion] = std::move(text);
+            texts->foundMandatory[kFieldFormatVersion] = true;
+            continue;
+        }
+        if (IsElementNamed(child, kCustomDataElement)) {
+            ReadCustomData(document, child, signedList);
+            continue;
+        }
+        // formatVersion is the one mandatory field that may repeat.
+        const SlotTaken mandatory =
+            TakeSlot(document, child, kMandatoryElements, kFieldFormatVersion, texts->mandatory,
+                     texts->foundMandatory);
+        const SlotTaken optional =
+            mandatory != SlotTaken::kNone
+                ? SlotTaken::kNone
+                : TakeSlot(document, child, kOptionalElements, kOptionalFieldCount, texts->optional,
+                           texts->foundOptional);
+        if (mandatory == SlotTaken::kRepeated || optional == SlotTaken::kRepeated) {
+            return ZAV_ERR_XML_PARSE;
+        }
+    }
+    return ZAV_OK;
+}
+
+}  // namespace
+
+xmlNode* FirstChildNamed(xmlNode* parent, const char* element) {
+    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+        if (IsElementNamed(child, element)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out) {
+    xmlDoc* sheetDocument =
+        xmlReadMemory(kSortingStylesheet, static_cast<int>(sizeof(kSortingStylesheet) - 1), nullptr,
+                      nullptr, kRecordsParseOptions);
+    if (sheetDocument == nullptr) {
+        return ZAV_ERR_PROCESSING_FAILED;
+    }
+    // On success the stylesheet owns its document; on failure it stays ours.
+    xsltStylesheetPtr sheet = xsltParseStylesheetDoc(sheetDocument);
+    if (sheet == nullptr) {
+        xmlFreeDoc(sheetDocument);
+        return ZAV_ERR_PROCESSING_FAILED;
+    }
+    xmlDoc* sorted = xsltApplyStylesheet(sheet, source, nullptr);
+    xsltFreeStylesheet(sheet);
+    if (sorted == nullptr) {
+        return ZAV_ERR_PROCESSING_FAILED;
+    }
+    out->reset(sorted);
+    return ZAV_OK;
+}
+
+ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length) {
+    xmlChar* dumped = nullptr;
+    int dumpedLength = 0;
+    xmlDocDumpMemoryEnc(document, &dumped, &dumpedLength, kDumpEncoding);
+    text->reset(dumped);
+    if (dumped == nullptr || dumpedLength <= 0) {
+        return ZAV_ERR_OUT_OF_MEMORY;
+    }
+    *length = static_cast<size_t>(dumpedLength);
+    return ZAV_OK;
+}
+
+ZAVerror CanonicalText(const xmlNode* node, XmlTextPtr* text, size_t* length) {
+    XmlDocPtr single(xmlNewDoc(Xml(kXmlVersion)));
+    if (!single) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(node), single.get(), 1);
+    if (copy == nullptr) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    xmlDocSetRootElement(single.get(), copy);
+    XmlDocPtr sorted;
+    const ZAVerror result = CanonicalizeDocument(single.get(), &sorted);
+    if (result != ZAV_OK) {
+        return result;
+    }
+    return DumpDocument(sorted.get(), text, length);
+}
+
+ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
+    if (out == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    if (keyBlock.fekLength == 0 && signature.empty()) {
+        return ZAV_ERR_NOT_READY;
+    }
+    if (encryptedFek.empty()) {
+        const ZAVerror wrapped = WrapFEK(serverInfo.GetPublicKey());
+        if (wrapped != ZAV_OK) {
+            return wrapped;
+        }
+    }
+    XmlDocPtr document(xmlNewDoc(Xml(kXmlVersion)));
+    if (!document) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    xmlNode* root = xmlNewNode(nullptr, Xml(kRecordsV2Element));
+    if (root == nullptr) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    xmlDocSetRootElement(document.get(), root);
+    xmlNode* record = xmlNewChild(root, nullptr, Xml(kRecordV2Element), nullptr);
+    if (record == nullptr ||
+        xmlNewProp(record, Xml(kFormatVersionAttribute), Xml(kFormatVersionValue)) == nullptr) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    xmlNode* signedData = xmlNewChild(record, nullptr, Xml(kSignedDataElement), nullptr);
+    if (signedData == nullptr) {
+        return ZAV_ERR_XML_BUILD;
+    }
+
+    const std::string uuidText = UuidText();
+    const std::string creation = std::to_string(creationTime);
+    const std::string encryption = std::to_string(encryptionTime);
+    char nonce[kNonceTextSize];
+    snprintf(nonce, sizeof(nonce), "%016llX", static_cast<unsigned long long>(GetNonce()));
+    const char* const mandatory[kMandatoryFieldCount] = {
+        serverInfo.GetCustomerId(),
+        serverInfo.GetDomainId(),
+        serverInfo.GetAuthUrl(),
+        uuidText.c_str(),
+        name.c_str(),
+        creation.c_str(),
+        encryption.c_str(),
+        serverInfo.GetKeyId(),
+        fekAlgorithm.c_str(),
+        blob.c_str(),
+        nonce,
+        fileEncryptionAlgorithm.c_str(),
+        fileEncodingAlgorithm.c_str(),
+        fileIntegrityAlgorithm.c_str(),
+        headerIntegrityAlgorithm.c_str(),
+        versionText.c_str(),
+    };
+    for (int field = 0; field < kMandatoryFieldCount; ++field) {
+        const char* text = mandatory[field];
+        if (text == nullptr || text[0] == '\0') {
+            return ZAV_ERR_MISSING_FIELD;
+        }
+        if (xmlNewTextChild(signedData, nullptr, Xml(kMandatoryElements[field]), Xml(text)) ==
+            nullptr) {
+            return ZAV_ERR_XML_BUILD;
+        }
+    }
+    const std::string* const optional[kOptionalFieldCount] = {&tag, &ownerId, &encryptionChannel};
+    for (int field = 0; field < kOptionalFieldCount; ++field) {
+        if (!optional[field]->empty() &&
+            xmlNewTextChild(signedData, nullptr, Xml(kOptionalElements[field]),
+                            Xml(optional[field]->c_str())) == nullptr) {
+            return ZAV_ERR_XML_BUILD;
+        }
+    }
+    if (!signedCustomData.empty() && !AddCustomDataElement(signedData, signedCustomData)) {
+        return ZAV_ERR_XML_BUILD;
+    }
+
+    // The signature covers the signed part of exactly this document, so it is computed over it
+    // while it stands in for the header's records.
+    recordsDoc.swap(document);
+    const ZAVerror signedResult = ComputeSignature(&signature, kSignatureKindSha384);
+    recordsDoc.swap(document);
+    if (signedResult != ZAV_OK) {
+        return signedResult;
+    }
+    if (xmlNewTextChild(record, nullptr, Xml(kSignatureElement), Xml(signature.c_str())) ==
+        nullptr) {
+        return ZAV_ERR_XML_BUILD;
+    }
+    if (!unsignedCustomData.empty()) {
+        xmlNode* unsignedData = xmlNewChild(record, nullptr, Xml(kUnsignedDataElement), nullptr);
+        if (unsignedData == nullptr || !AddCustomDataElement(unsignedData, unsignedCustomData)) {
+            return ZAV_ERR_XML_BUILD;
+        }
+    }
+    XmlDocPtr sorted;
+    const ZAVerror sortedResult = CanonicalizeDocument(document.get(), &sorted);
+    if (sortedResult != ZAV_OK) {
+        return sortedResult;
+    }
+    *out = sorted.release();
+    return ZAV_OK;
+}
+
+ZAVerror ZAVDocumentHeaderV2Impl::PrintServerHeader(char* buffer, uint32_t* length) {
+    if (length == nullptr) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    const uint32_t capacity = *length;
+    ZAVerror result = ZAV_OK;
+    if (encryptedFek.empty()) {
+        if (keyBlock.fekLength == 0) {
+            return ZAV_ERR_NO_FEK;
+        }
+        result = WrapFEK(serverInfo.GetPublicKey());
+        if (Failed(result)) {
+            return result;
+        }
+        // The blob changed, so a signature made over the old one no longer holds.
+        signature.clear();
+    }
+    if (!recordsDoc) {
+        return ZAV_ERR_NOT_READY;
+    }
+    if (buffer != nullptr && capacity != 0) {
+        memset(buffer, 0, capacity);
+    }
+    xmlNode* root = xmlDocGetRootElement(recordsDoc.get());
+    if (root == nullptr) {
+        return ZAV_ERR_XML_PARSE;
+    }
+    if (xmlStrcmp(root->name, Xml(kRecordsV2Element)) != 0) {
+        return ZAV_ERR_MISSING_FIELD;
+    }
+    xmlNode* record = FirstChildNamed(root, kRecordV2Element);
+    if (record == nullptr) {
+        return ZAV_ERR_MISSING_FIELD;
+    }
+    XmlTextPtr text;
+    size_t textLength = 0;
+    const ZAVerror step = CanonicalText(record, &text, &textLength);
+    if (step != ZAV_OK) {
+        return step;
+    }
+    *length = SaturateToField(textLength);
+    if (textLength > capacity) {
+        return ZAV_ERR_BUFFER_TOO_SMALL;
+    }
+    if (buffer == nullptr) {
+        return result;
+    }
+    // The declaration, then the record right behind it: the dump's line feed between them goes.
+    const char* dump = Chars(text.get());
+    const char* declarationEnd = static_cast<const char*>(memchr(dump, '>', textLength));
+    const char* recordStart = strstr(dump, "<record");
+    if (declarationEnd == nullptr || recordStart == nullptr) {
+        return ZAV_ERR_PROCESSING_FAILED;
+    }
+    const size_t declarationLength = static_cast<size_t>(declarationEnd - dump) + 1;
+    const size_t recordLength = textLength - static_cast<size_t>(recordStart - dump);
+    if (declarationLength + recordLength > capacity) {
+        return ZAV_ERR_PROCESSING_FAILED;
+    }
+    memcpy(buffer, dump, declarationLength);
+    memcpy(buffer + declarationLength, recordStart, recordLength);
+    return result;
+}
+
+ZAVerror ZAVDocumentHeaderV2Impl::ParseRecords() {
+    if (recordsXml.empty() || recordsXml.size() == 0) {
+        return ZAV_ERR_XML_PARSE;
+    }
+    const size_t textLength = strnlen(recordsXml.chars(), recordsXml.size());
+    if (textLength > INT_MAX) {
+        return ZAV_ERR_XML_PARSE;
+    }
+    xmlInitParser();
+    XmlDocPtr parsed(xmlReadMemory(recordsXml.chars(), static_cast<int>(textLength), nullptr,
+                                   nullptr, kRecordsParseOptions));
+    if (!parsed) {
+        return ZAV_ERR_XML_PARSE;
+    }
+    // From here on the previous records document is gone, whatever the outcome.
+    recordsDoc.reset();
+    try {
+        xmlDoc* document = parsed.get();
+        xmlNode* records = xmlDocGetRootElement(document);
+        while (records != nullptr && !IsElementNamed(records, kRecordsV2Element)) {
+            records = records->children;
+        }
+        if (records == nullptr) {
+            return ZAV_ERR_XML_PARSE;
+        }
+        xmlNode* record = FirstChildNamed(records, kRecordV2Element);
+        if (record == nullptr) {
+            return ZAV_ERR_NOT_AVAILABLE;
+        }
+        XmlTextPtr attribute(xmlGetProp(record, Xml(kFormatVersionAttribute)));
+        if (!attribute) {
+            return ZAV_ERR_INVALID_HEADER;
+        }
+        bool supported = false;
+        for (const char* version : kSupportedFormatVersions) {
+            supported = supported || xmlStrncmp(attribute.get(), Xml(version),
+                                                static_cast<int>(kFormatVersionPrefixLength)) == 0;
+        }
+        if (!supported) {
+            return ZAV_ERR_NOT_SUPPORTED;
+        }
+
+        RecordsV2Texts texts;
+        xmlNode* signedData = nullptr;
+        xmlNode* unsignedData = nullptr;
+        for (xmlNode* child = record->children; child != nullptr; child = child->next) {
+            if (IsElementNamed(child, kSignedDataElement)) {
+                signedData = child;
+            } else if (IsElementNamed(child, kUnsignedDataElement)) {
+                unsignedData = child;
+            } else if (IsElementNamed(child, kSignatureElement)) {
+                texts.signature = ElementText(document, child);
+            }
+        }
+        if (signedData == nullptr || !HasText(texts.signature)) {
+            return ZAV_ERR_XML_PARSE;
+        }
+        ZAVerror result =
+            ReadSignedData(document, signedData, attribute.get(), &texts, &signedCustomData);
+        if (result != ZAV_OK) {
+            return result;
+        }
+        if (unsignedData != nullptr) {
+            for (xmlNode* child = unsignedData->children; child != nullptr; child = child->next) {
+                if (IsElementNamed(child, kCustomDataElement)) {
+                    ReadCustomData(document, child, &unsignedCustomData);
+                }
+            }
+        }
+        for (int field = 0; field < kMandatoryFieldCount; ++field) {
+            if (!texts.foundMandatory[field] || !HasText(texts.mandatory[field])) {
+                return ZAV_ERR_MISSING_FIELD;
+            }
+        }
+        if (strlen(texts.Text(kFieldTenantKeyId)) > kMaxTenantKeyIdLength) {
+            return ZAV_ERR_BUFFER_TOO_SMALL;
+        }
+
+        const char* orvUrl = texts.Text(kFieldOrvUrl);
+        serverInfo.Init(texts.Text(kFieldCustomerId), texts.Text(kFieldDomainId), orvUrl, orvUrl,
+                        nullptr, nullptr, texts.Text(kFieldTenantKeyId),
+                        static_cast<uint64_t>(encryptionTime), 1, nullptr, nullptr, nullptr);
+        name = texts.Text(kFieldName);
+        fekAlgorithm = texts.Text(kFieldFekAlgorithm);
+        signature = Chars(texts.signature.get());
+        ParseDecimal64(texts.Text(kFieldEncryptionTime), &encryptionTime);
+        ParseDecimal64(texts.Text(kFieldCreationTime), &creationTime);
+        if (UuidFromStringA(
+                reinterpret_cast<RPC_CSTR>(const_cast<char*>(texts.Text(kFieldDocumentUuid))),
+                &uuid) != RPC_S_OK) {
+            // A malformed document UUID leaves the nil UUID rather than whatever was there.
+            memset(&uuid, 0, sizeof(uuid));
+        }
+        ParseHex64(texts.Text(kFieldNonce), &containerHeader.nonce);
+        fileEncryptionAlgorithm = texts.Text(kFieldFileEncryptionAlgorithm);
+        fileEncodingAlgorithm = texts.Text(kFieldFileEncodingAlgorithm);
+        fileIntegrityAlgorithm = texts.Text(kFieldFileIntegrityAlgorithm);
+        headerIntegrityAlgorithm = texts.Text(kFieldHeaderIntegrityAlgorithm);
+
+        if (!IsOneOf(fileEncryptionAlgorithm, kAcceptedFileEncryption) ||
+            !IsOneOf(fileEncodingAlgorithm, kAcceptedFileEncoding) ||
+            !IsOneOf(fileIntegrityAlgorithm, kAcceptedIntegrity) ||
+            !IsOneOf(headerIntegrityAlgorithm, kAcceptedIntegrity) ||
+            !IsOneOf(fekAlgorithm, kAcceptedFekAlgorithm)) {
+            result = ZAV_ERR_NOT_SUPPORTED;
+        } else {
+            result = ParseBlob(texts.Text(kFieldBlob));
+        }
+
+        versionText = Chars(attribute.get());
+        std::string* const optional[kOptionalFieldCount] = {&tag, &ownerId, &encryptionChannel};
+        for (int field = 0; field < kOptionalFieldCount; ++field) {
+            if (texts.foundOptional[field] && HasText(texts.optional[field])) {
+                optional[field]->assign(Chars(texts.optional[field].get()));
+            }
+        }
+        if (!Failed(result)) {
+            recordsDoc = std::move(parsed);
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        return ZAV_ERR_OUT_OF_MEMORY;
+    }
+}
