@@ -185,12 +185,9 @@ VARNORV_API ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
 // ZAVCheckPermissions. -40000 for more than one document or a version-1 document; the
 // registration's and the permission check's failures are returned as they come, with their
 // result block in rcd.
-VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVAuthorizeEditAccess(ZAVServerInfo* server,
-                                                             ZAVAuthenticationInfo* authInfo,
-                                                             ZAVDocumentHeader** headers,
-                                                             int32_t count,
-                                                             ZAVEditAccessParams& params,
-                                                             RestCallData* rcd);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVAuthorizeEditAccess(
+    ZAVServerInfo* server, ZAVAuthenticationInfo* authInfo, ZAVDocumentHeader** headers,
+    int32_t count, ZAVEditAccessParams& params, RestCallData* rcd);
 // Registers the document without the edit flag (authInfo null: the tenant's current sign-in),
 // then checks the permission and fills params. Only the registration's failure is returned as a
 // failure; once the document is registered, a failed check, a missing permission or params that
@@ -199,6 +196,19 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader
                                                                ZAVAuthenticationInfo* authInfo,
                                                                ZAVEditAccessParams& params,
                                                                RestCallData* rcd);
+// Moves a parsed version-1 document to version 2: unlocks header with the service, fetches the
+// tenant's version-2 server info (cache provider first) and delivers in *out a new version-2
+// header of the same document (UUID, name, times, the same key under a new nonce), with the old
+// tag and permissions derived from the ones the unlock granted. The host re-encrypts the content
+// with it and releases it. Any result of the unlock or the server-info retrieval other than 0,
+// warnings included, is returned and no header delivered; -30109 for a header that is not
+// valid, -30001 for one that is not of version 1, -30134 when the unlocked key is not 32 bytes
+// long, -30102 / -40000 for a server info of another version / an incomplete one, -30110 when
+// none was delivered. *out is written only on success and set to null when the new header cannot
+// be made.
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo,
+                                                                   ZAVDocumentHeader* header,
+                                                                   ZAVDocumentHeader** out);
 
 // Recognition: whether a file or buffer is a protected document (a version-1 container or a
 // version-2 envelope), and its parsed header, which *out receives only when it is valid (the

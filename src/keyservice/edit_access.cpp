@@ -8,8 +8,8 @@
 #include <new>
 
 #include "frame/result_mapping.h"
+#include "header/header_v1.h"
 #include "keyservice/registration.h"
-#include "varnorv/os.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -27,8 +27,6 @@ constexpr char kAuthTokenKey[] = "authToken";
 constexpr uint32_t kVersion1Header = 0x00010001;
 // The permission value with which the service grants edit access on a document.
 constexpr uint32_t kEditPermission = 1;
-// A UUID text and its NUL.
-constexpr size_t kUuidTextSize = UUID_TEXT_LENGTH + 1;
 
 // Bytes that would end the host part early, move it (user info, query, fragment) or make the
 // URL invalid.
@@ -42,20 +40,6 @@ ZAVDocumentHeader* Reading(const ZAVDocumentHeader* header) {
 }
 
 uint32_t MajorVersion(uint32_t version) { return version >> 16; }
-
-// The header's UUID as its 36-character text; false when the text cannot be made.
-bool DocumentUuidText(ZAVDocumentHeader* header, char (&text)[kUuidTextSize]) {
-    UUID uuid;
-    memcpy(uuid.bytes, header->GetUUID(), sizeof(uuid.bytes));
-    RPC_CSTR formatted = nullptr;
-    if (UuidToStringA(&uuid, &formatted) != RPC_S_OK || formatted == nullptr) {
-        return false;
-    }
-    memset(text, 0, sizeof(text));
-    strncpy(text, reinterpret_cast<const char*>(formatted), sizeof(text) - 1);
-    RpcStringFreeA(&formatted);
-    return true;
-}
 
 // A copy with new[], as the host frees it; null when memory runs out.
 char* CopyText(const char* text) {
@@ -134,11 +118,11 @@ ZAVerror CheckFurtherDocument(const ZAVDocumentHeader* entry, ZAVServerInfo* fir
 
 // Appends the document's UUID as the next JSON string of the body.
 ZAVerror AppendDocument(std::string* body, const ZAVDocumentHeader* document) {
-    char uuid[kUuidTextSize];
-    if (!DocumentUuidText(Reading(document), uuid)) {
+    const std::string uuid = ZAVDocumentHeaderImpl::FromInterface(Reading(document))->UuidText();
+    if (uuid.empty()) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
-    AppendJsonString(body, uuid);
+    AppendJsonString(body, uuid.c_str());
     return ZAV_OK;
 }
 

@@ -23,6 +23,7 @@ const char* const kExpectedExports[] = {
     "ZAVCheckUserPermissions",
     "ZAVCloneHeader",
     "ZAVCloudRestAPIStatus",
+    "ZAVConvertV1HeaderToV2Header",
     "ZAVCreateAuthenticationInfoPtr",
     "ZAVCreateServerInfoPtr",
     "ZAVCreateServerInfoPtrWithVersion",

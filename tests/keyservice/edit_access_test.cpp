@@ -14,6 +14,7 @@ namespace {
 
 using service_test::HeaderPtr;
 using service_test::SignInBlock;
+using service_test::UuidText;
 using varnorv_test::ServiceCall;
 
 TEST(EditAccessJson, TextsBecomeJsonStringsWithEveryQuoteBackslashAndControlByteEscaped) {
@@ -203,6 +204,172 @@ TEST_F(EditAccessTest, RegisterAndEditAccessReturnsTheRegistrationFailure) {
     EXPECT_EQ(rcd_.httpStatus, 500u);
     EXPECT_EQ(backend_.Count(ServiceCall::kUserCapabilities), 0u);
     ExpectParamsUntouched();
+}
+
+// Version-2 documents of the tenant; the params texts that a test receives are freed at its end.
+class EditAccessV2Test : public EditAccessTest {
+  protected:
+    void SetUp() override {
+        EditAccessTest::SetUp();
+        service_test::InitTenantV2(&tenantV2_);
+        first_ = GenerateFor(&tenantV2_, "first.txt");
+        second_ = GenerateFor(&tenantV2_, "second.txt");
+        ASSERT_NE(first_, nullptr);
+        ASSERT_NE(second_, nullptr);
+        ASSERT_EQ(first_->GetVersion(), 0x00020000u);
+    }
+
+    void TearDown() override {
+        for (const auto& entry : params_.params) {
+            if (entry.second != earlierText_) {
+                delete[] entry.second;
+            }
+        }
+    }
+
+    // The request for the tenant and the given documents.
+    void ExpectRequestFor(const std::vector<ZAVDocumentHeader*>& documents,
+                          const char* accessToken) {
+        EXPECT_EQ(params_.url, "https://auth.example.com/auth/user/editDocumentAccess");
+        std::string body = "{ \"documentUUIDs\": [ ";
+        for (size_t i = 0; i < documents.size(); ++i) {
+            body += (i == 0 ? "\"" : ", \"") + UuidText(documents[i]) + "\"";
+        }
+        EXPECT_EQ(params_.body, body + " ] }");
+        ASSERT_EQ(params_.params.size(), 3u);
+        EXPECT_STREQ(params_.params["customerId"], service_test::kCustomerId);
+        EXPECT_STREQ(params_.params["domainId"], service_test::kDomainId);
+        EXPECT_STREQ(params_.params["authToken"], accessToken);
+    }
+
+    void ExpectParamsEmpty() {
+        EXPECT_TRUE(params_.url.empty());
+        EXPECT_TRUE(params_.body.empty());
+        EXPECT_TRUE(params_.params.empty());
+    }
+
+    ZAVServerInfoImpl tenantV2_;
+    HeaderPtr first_;
+    HeaderPtr second_;
+};
+
+TEST_F(EditAccessV2Test, ParamsNameTheTenantTheUserAndEachDocumentInOrder) {
+    const ZAVDocumentHeader* one[] = {first_.get()};
+    ASSERT_EQ(ZAVGetEditAccessParams(OwnSignIn(), one, 1, params_), ZAV_OK);
+    ExpectRequestFor({first_.get()}, "access-1");
+    EXPECT_TRUE(backend_.Calls().empty());
+
+    // Called again, the structure is filled anew; the earlier texts stay the caller's.
+    char* earlierToken = params_.params["authToken"];
+    const ZAVDocumentHeader* two[] = {first_.get(), second_.get()};
+    ZAVAuthenticationInfo* other =
+        OwnSignIn(service_test::kCustomerId, service_test::kDomainId, service_test::kServiceHost,
+                  SignInBlock("access-9", "refresh-9"));
+    std::vector<char*> earlier;
+    for (const auto& entry : params_.params) {
+        earlier.push_back(entry.second);
+    }
+    ASSERT_EQ(ZAVGetEditAccessParams(other, two, 2, params_), ZAV_OK);
+    ExpectRequestFor({first_.get(), second_.get()}, "access-9");
+    EXPECT_STREQ(earlierToken, "access-1");
+    for (char* text : earlier) {
+        delete[] text;
+    }
+}
+
+TEST_F(EditAccessV2Test, FurtherDocumentRefusalsEmptyTheStructure) {
+    ZAVServerInfoImpl otherCase;
+    service_test::InitTenantV2(&otherCase, "Customer-1");
+    HeaderPtr otherCaseHeader = GenerateFor(&otherCase);
+    ASSERT_NE(otherCaseHeader, nullptr);
+    const struct {
+        const char* label;
+        const ZAVDocumentHeader* second;
+        ZAVerror expected;
+    } cases[] = {
+        {"customer id differs in letter case", otherCaseHeader.get(), ZAV_ERR_MIXED_TENANTS},
+        {"version-1 second document", v1Header_.get(), ZAV_ERR_UNSUPPORTED_VERSION},
+        {"null second document", nullptr, ZAV_ERR_INVALID_ARGUMENT},
+    };
+    ZAVAuthenticationInfo* signIn = OwnSignIn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        params_.url = "earlier url";
+        params_.body = "earlier body";
+        params_.params["earlier"] = earlierText_;
+        const ZAVDocumentHeader* documents[] = {first_.get(), c.second};
+        EXPECT_EQ(ZAVGetEditAccessParams(signIn, documents, 2, params_), c.expected);
+        ExpectParamsEmpty();
+    }
+}
+
+TEST_F(EditAccessV2Test, AuthenticationAddressThatWouldChangeTheUrlIsRefused) {
+    ZAVServerInfoImpl crooked;
+    service_test::InitTenantV2(&crooked, service_test::kCustomerId,
+                               "https://evil.test#auth.example.com");
+    HeaderPtr header = GenerateFor(&crooked);
+    ASSERT_NE(header, nullptr);
+    const ZAVDocumentHeader* one[] = {header.get()};
+    EXPECT_EQ(ZAVGetEditAccessParams(OwnSignIn(), one, 1, params_), ZAV_ERR_INVALID_DATA);
+    ExpectParamsUntouched();
+}
+
+TEST_F(EditAccessV2Test, AuthorizeRegistersWithTheEditFlagAndPreparesTheRequest) {
+    backend_.EditAnswers([](varnorv_test::StoredAnswers& stored) { stored.permissions = {1}; });
+    ZAVDocumentHeader* one[] = {first_.get()};
+    ASSERT_EQ(ZAVAuthorizeEditAccess(&tenantV2_, OwnSignIn(), one, 1, params_, &rcd_), ZAV_OK);
+
+    const std::vector<varnorv_test::RecordedCall> registrations =
+        backend_.Calls(ServiceCall::kRegisterDocument);
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].request->editRequest, 1);
+    const std::vector<varnorv_test::RecordedCall> checks =
+        backend_.Calls(ServiceCall::kUserCapabilities);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].uuids, std::vector<std::string>{UuidText(first_.get())});
+    ExpectRequestFor({first_.get()}, "access-1");
+    EXPECT_TRUE(RcdUntouched());
+}
+
+TEST_F(EditAccessV2Test, AuthorizeWithoutEditPermissionIsRefused) {
+    ZAVDocumentHeader* one[] = {first_.get()};
+    for (const std::vector<uint32_t>& granted :
+         {std::vector<uint32_t>{2}, std::vector<uint32_t>{0}, std::vector<uint32_t>{}}) {
+        SCOPED_TRACE(granted.empty() ? "missing" : std::to_string(granted[0]));
+        backend_.EditAnswers(
+            [&granted](varnorv_test::StoredAnswers& stored) { stored.permissions = granted; });
+        EXPECT_EQ(ZAVAuthorizeEditAccess(&tenantV2_, OwnSignIn(), one, 1, params_, &rcd_),
+                  ZAV_ERR_EDIT_NOT_PERMITTED);
+        ExpectParamsUntouched();
+    }
+}
+
+TEST_F(EditAccessV2Test, AuthorizeReturnsRegistrationAndCheckFailuresAsTheyCome) {
+    ZAVDocumentHeader* one[] = {first_.get()};
+    backend_.Push(ServiceCall::kRegisterDocument, varnorv_test::Answer::Error(500, 0, "down"));
+    EXPECT_EQ(ZAVAuthorizeEditAccess(&tenantV2_, OwnSignIn(), one, 1, params_, &rcd_),
+              static_cast<ZAVerror>(-22500));
+    EXPECT_EQ(backend_.Count(ServiceCall::kUserCapabilities), 0u);
+
+    backend_.Push(ServiceCall::kUserCapabilities, varnorv_test::Answer::Error(502, 0, "gateway"));
+    EXPECT_EQ(ZAVAuthorizeEditAccess(&tenantV2_, OwnSignIn(), one, 1, params_, &rcd_),
+              static_cast<ZAVerror>(-22502));
+    EXPECT_EQ(rcd_.httpStatus, 502u);
+    ExpectParamsUntouched();
+}
+
+TEST_F(EditAccessV2Test, RegisterAndEditAccessPreparesTheRequestWhenGranted) {
+    backend_.EditAnswers([](varnorv_test::StoredAnswers& stored) { stored.permissions = {1}; });
+    ASSERT_EQ(ZAVRegisterAndEditAccess(first_.get(), OwnSignIn(), params_, &rcd_), ZAV_OK);
+    const std::vector<varnorv_test::RecordedCall> registrations =
+        backend_.Calls(ServiceCall::kRegisterDocument);
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].request->editRequest, 0);
+    ExpectRequestFor({first_.get()}, "access-1");
+
+    backend_.EditAnswers([](varnorv_test::StoredAnswers& stored) { stored.permissions = {2}; });
+    EXPECT_EQ(ZAVRegisterAndEditAccess(first_.get(), OwnSignIn(), params_, &rcd_),
+              ZAV_WARN_NO_EDIT_ACCESS);
 }
 
 }  // namespace

@@ -340,12 +340,7 @@ TEST(RegistrationEndToEnd, InProcessKeyServiceKeepsTheRegistration) {
     const varnorv::rest::RegisteredDocument& document = registered[0];
     EXPECT_EQ(document.customerId, kCustomer);
     EXPECT_EQ(document.domainId, kDomain);
-    char uuid[37] = {};
-    RPC_CSTR text = nullptr;
-    ASSERT_EQ(UuidToStringA(reinterpret_cast<const UUID*>(header->GetUUID()), &text), RPC_S_OK);
-    strncpy(uuid, reinterpret_cast<const char*>(text), sizeof(uuid) - 1);
-    RpcStringFreeA(&text);
-    EXPECT_EQ(document.documentUuid, uuid);
+    EXPECT_EQ(document.documentUuid, service_test::UuidText(header));
     EXPECT_EQ(document.documentName, "minutes.docx");
     EXPECT_EQ(document.userName, kUser);
     EXPECT_EQ(document.texts, (std::vector<std::string>{"one", longest, "", "", "five"}));

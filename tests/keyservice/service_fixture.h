@@ -16,6 +16,7 @@
 #include "header/v1_formats_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
+#include "varnorv/os.h"
 #include "varnorv/varnorv.h"
 
 namespace service_test {
@@ -27,7 +28,22 @@ constexpr char kDomainId[] = "domain-1";
 constexpr char kServiceHost[] = "kms.example.com";
 constexpr char kAuthHost[] = "auth.example.com";
 
+// A template whose marker names version 2 and default use.
+constexpr char kTemplateV2[] =
+    "<html><head><meta name=\"varnorv-template\" content=\"template-details\" "
+    "data-varnorv-version=\"v2.0\" data-varnorv-usage=\"default\"><title>t</title></head>"
+    "<body>protected";
+
 inline int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
+
+// The version-2 server info of the tenant (the same key as v1_formats::InitTenant), or of
+// another tenant with the given customer id or authentication address.
+inline void InitTenantV2(ZAVServerInfoImpl* server, const char* customerId = kCustomerId,
+                         const char* authUrl = "https://auth.example.com/") {
+    server->Init(customerId, kDomainId, authUrl, kServiceHost, kTemplateV2,
+                 v1_formats::TenantPublicKey().c_str(), nullptr, 1700000000, 2, nullptr, nullptr,
+                 nullptr);
+}
 
 // A sign-in block whose tokens hold for a while; accessSecondsLeft 0 or less: access expired.
 inline AuthContext SignInBlock(const char* accessToken, const char* refreshToken,
@@ -41,6 +57,15 @@ inline AuthContext SignInBlock(const char* accessToken, const char* refreshToken
     context.refreshExpiry = Now() + refreshSecondsLeft;
     context.sessionExpiry = Now() + 7200;
     return context;
+}
+
+// The header's UUID as the 36-character text the requests carry.
+inline std::string UuidText(ZAVDocumentHeader* header) {
+    RPC_CSTR text = nullptr;
+    EXPECT_EQ(UuidToStringA(reinterpret_cast<const UUID*>(header->GetUUID()), &text), RPC_S_OK);
+    const std::string uuid(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    RpcStringFreeA(&text);
+    return uuid;
 }
 
 // A sign-in that counts its releases in a counter the test keeps.
@@ -80,7 +105,8 @@ class ServiceTest : public ::testing::Test {
         for (ZAVAuthenticationInfo* signIn : ownSignIns_) {
             signIn->Release();
         }
-        CleanupZAVLib();
+        // Forget the provider but keep the library's key pair: it is slow to make.
+        InitZAVLib(nullptr, 0, 0, nullptr, nullptr);
     }
 
     void Start(bool withProvider = true, uint8_t offline = 0) {
@@ -91,8 +117,13 @@ class ServiceTest : public ::testing::Test {
 
     // A version-1 header of the tenant.
     HeaderPtr Generate(const std::string& name = "report.txt") {
+        return GenerateFor(&tenant_, name);
+    }
+
+    // A header of the version that server names.
+    static HeaderPtr GenerateFor(ZAVServerInfo* server, const std::string& name = "report.txt") {
         ZAVDocumentHeader* header = nullptr;
-        EXPECT_GT(ZAVGenerateHeader(&tenant_, name.c_str(), 1600000000, &header),
+        EXPECT_GT(ZAVGenerateHeader(server, name.c_str(), 1600000000, &header),
                   ZAV_ERR_SERVICE_CLIENT);
         return HeaderPtr(header);
     }
