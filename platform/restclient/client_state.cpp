@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "fixed_field.h"
+
 namespace varnorv {
 namespace rest {
 
@@ -39,8 +41,6 @@ bool AllZero(const uint8_t* bytes, size_t length) {
     return true;
 }
 
-bool Terminated(const char* text, size_t width) { return memchr(text, '\0', width) != nullptr; }
-
 bool ValidConfiguration(const RestClientConfiguration& configuration) {
     return configuration.size == sizeof(RestClientConfiguration) &&
            AllZero(configuration.reserved, sizeof(configuration.reserved));
@@ -48,10 +48,7 @@ bool ValidConfiguration(const RestClientConfiguration& configuration) {
 
 bool ValidProxySettings(const RestProxySettings& proxy) {
     if (proxy.size != sizeof(RestProxySettings)) return false;
-    if (!Terminated(proxy.proxyUrl, sizeof(proxy.proxyUrl)) ||
-        !Terminated(proxy.bypassList, sizeof(proxy.bypassList))) {
-        return false;
-    }
+    if (!Terminated(proxy.proxyUrl) || !Terminated(proxy.bypassList)) return false;
     switch (proxy.mode) {
         case VARNORV_PROXY_DIRECT:
         case VARNORV_PROXY_SYSTEM:
@@ -131,8 +128,9 @@ int32_t initZAVRestClient(void* cacheProvider, uint8_t clientFlag, uint8_t offli
                           const void* configuration) {
     using namespace varnorv::rest;
     RestClientConfiguration copy = {};
-    const bool refused = configuration != nullptr &&
-                         !ValidConfiguration(copy = ReadBlock<RestClientConfiguration>(configuration));
+    const bool refused =
+        configuration != nullptr &&
+        !ValidConfiguration(copy = ReadBlock<RestClientConfiguration>(configuration));
     ClientState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     // A refused start leaves nothing running, so that the caller and the client never disagree

@@ -19,6 +19,7 @@
 #include "base64.h"
 #include "client_state.h"
 #include "credential_digest.h"
+#include "fixed_field.h"
 #include "rsa_key.h"
 #include "server_header_reader.h"
 #include "token_store.h"
@@ -95,23 +96,6 @@ std::string TenantKey(const std::string& customerId, const std::string& domainId
 
 int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
 
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-    size_t length = std::min(text.size(), N - 1);
-    memcpy(field, text.data(), length);
-    field[length] = '\0';
-}
-
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-bool Terminated(const char (&field)[N]) {
-    return memchr(field, '\0', N) != nullptr;
-}
-
 int32_t ErrorAnswer(RestCallData* data, uint32_t httpStatus, int32_t serviceError,
                     const char* text) {
     data->httpStatus = httpStatus;
@@ -134,6 +118,12 @@ std::string Base64Of(const std::string& text) {
     return Base64Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+// A text for an answer block, null for an empty one; false when memory ran out.
+bool AnswerText(const std::string& text, char** copy) {
+    *copy = text.empty() ? nullptr : AllocateText(text.data(), text.size());
+    return text.empty() || *copy != nullptr;
+}
+
 }  // namespace
 
 struct KeyService::State {
@@ -152,30 +142,50 @@ struct KeyService::State {
         return false;
     }
 
+    // The tenant of the ids, at whatever host it lives; null for none.
+    Tenant* Named(const std::string& customerId, const std::string& domainId) {
+        auto found = tenants.find(TenantKey(customerId, domainId));
+        return found != tenants.end() ? &found->second : nullptr;
+    }
+
     // The tenant a call names, or the answer a service would give: no server at an unknown
     // host, 404 for ids the host does not serve.
     Tenant* Find(const char* host, const char* customerId, const char* domainId, RestCallData* data,
                  int32_t* result) {
         std::string normalised = NormaliseHost(host);
-        auto found = tenants.find(TenantKey(customerId, domainId));
-        if (found != tenants.end() && found->second.host == normalised) return &found->second;
+        Tenant* tenant = Named(customerId, domainId);
+        if (tenant != nullptr && tenant->host == normalised) return tenant;
         *result = Serves(normalised) ? ErrorAnswer(data, kHttpNotFound, kServiceErrorUnknownTenant,
                                                    "Unknown tenant")
                                      : NoServer(data);
         return nullptr;
     }
 
+    // The record of a presented token that the service issued as kind for the tenant and has
+    // not revoked; null and the error answer otherwise. Expiry is left to the caller, since
+    // access and refresh tokens answer it differently.
+    TokenRecord* Presented(const Tenant& tenant, const char* token, TokenKind kind,
+                           RestCallData* data, int32_t* result) {
+        TokenRecord* record = tokens.Find(token);
+        if (record == nullptr || record->kind != kind || record->revoked) {
+            *result =
+                ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken, "Invalid token");
+            return nullptr;
+        }
+        if (record->tenant != TenantKey(tenant.customerId, tenant.domainId)) {
+            *result = ErrorAnswer(data, kHttpForbidden, kServiceErrorTenantMismatch,
+                                  "Token of another tenant");
+            return nullptr;
+        }
+        return record;
+    }
+
     // Checks an access token for the tenant; 0 and the user name, or the error answer.
     int32_t Authorise(const Tenant& tenant, const char* token, RestCallData* data,
                       std::string* userName) {
-        TokenRecord* record = tokens.Find(token);
-        if (record == nullptr || record->kind != TokenKind::kAccess || record->revoked) {
-            return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken, "Invalid token");
-        }
-        if (record->tenant != TenantKey(tenant.customerId, tenant.domainId)) {
-            return ErrorAnswer(data, kHttpForbidden, kServiceErrorTenantMismatch,
-                               "Token of another tenant");
-        }
+        int32_t result = VARNORV_REST_OK;
+        const TokenRecord* record = Presented(tenant, token, TokenKind::kAccess, data, &result);
+        if (record == nullptr) return result;
         if (record->expiry <= Now()) {
             return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorTokenExpired, "Token expired");
         }
@@ -259,6 +269,8 @@ struct KeyService::State {
 
 namespace {
 
+bool UsableKeyBits(uint32_t bits) { return bits >= kSmallestKeyBits && bits <= kLargestKeyBits; }
+
 bool FitsSettings(const TenantSpec& spec) {
     return spec.serviceUrl.size() < VARNORV_SETTINGS_SERVER_URL_SIZE &&
            spec.extraText2.size() < VARNORV_SETTINGS_EXTRA_TEXT2_SIZE;
@@ -313,15 +325,11 @@ int32_t KeyService::AddTenant(const TenantSpec& spec) {
         key = RsaKey::FromPrivateKeyText(spec.privateKey);
         if (!key) return VARNORV_REST_ERR_INVALID_ARGUMENT;
     } else {
-        if (spec.keyBits < kSmallestKeyBits || spec.keyBits > kLargestKeyBits) {
-            return VARNORV_REST_ERR_INVALID_ARGUMENT;
-        }
+        if (!UsableKeyBits(spec.keyBits)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
         key = RsaKey::Generate(spec.keyBits);
         if (!key) return VARNORV_REST_ERR_OUT_OF_MEMORY;
     }
-    if (key->Bits() < kSmallestKeyBits || key->Bits() > kLargestKeyBits) {
-        return VARNORV_REST_ERR_INVALID_ARGUMENT;
-    }
+    if (!UsableKeyBits(key->Bits())) return VARNORV_REST_ERR_INVALID_ARGUMENT;
     Tenant tenant;
     tenant.customerId = spec.customerId;
     tenant.domainId = spec.domainId;
@@ -347,15 +355,15 @@ int32_t KeyService::AddTenant(const TenantSpec& spec) {
 std::string KeyService::TenantPublicKey(const std::string& customerId,
                                         const std::string& domainId) const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    auto found = state_->tenants.find(TenantKey(customerId, domainId));
-    return found != state_->tenants.end() ? found->second.publicKey : std::string();
+    const Tenant* tenant = state_->Named(customerId, domainId);
+    return tenant != nullptr ? tenant->publicKey : std::string();
 }
 
 std::string KeyService::TenantKeyId(const std::string& customerId,
                                     const std::string& domainId) const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    auto found = state_->tenants.find(TenantKey(customerId, domainId));
-    return found != state_->tenants.end() ? found->second.keyId : std::string();
+    const Tenant* tenant = state_->Named(customerId, domainId);
+    return tenant != nullptr ? tenant->keyId : std::string();
 }
 
 int32_t KeyService::AddUser(const std::string& customerId, const std::string& domainId,
@@ -374,8 +382,8 @@ int32_t KeyService::AddUser(const std::string& customerId, const std::string& do
         return VARNORV_REST_ERR_OUT_OF_MEMORY;
     }
     std::lock_guard<std::mutex> lock(state_->mutex);
-    auto tenant = state_->tenants.find(TenantKey(customerId, domainId));
-    if (tenant == state_->tenants.end() || !tenant->second.users.emplace(userName, user).second) {
+    Tenant* tenant = state_->Named(customerId, domainId);
+    if (tenant == nullptr || !tenant->users.emplace(userName, user).second) {
         return VARNORV_REST_ERR_INVALID_ARGUMENT;
     }
     return VARNORV_REST_OK;
@@ -384,9 +392,9 @@ int32_t KeyService::AddUser(const std::string& customerId, const std::string& do
 int32_t KeyService::SetDefaultPolicy(const std::string& customerId, const std::string& domainId,
                                      const DocumentPolicy& policy) {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    auto tenant = state_->tenants.find(TenantKey(customerId, domainId));
-    if (tenant == state_->tenants.end()) return VARNORV_REST_ERR_INVALID_ARGUMENT;
-    tenant->second.defaultPolicy = policy;
+    Tenant* tenant = state_->Named(customerId, domainId);
+    if (tenant == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    tenant->defaultPolicy = policy;
     return VARNORV_REST_OK;
 }
 
@@ -395,9 +403,9 @@ int32_t KeyService::SetDocumentPolicy(const std::string& customerId, const std::
                                       const DocumentPolicy& policy) {
     if (documentUuid.empty()) return VARNORV_REST_ERR_INVALID_ARGUMENT;
     std::lock_guard<std::mutex> lock(state_->mutex);
-    auto tenant = state_->tenants.find(TenantKey(customerId, domainId));
-    if (tenant == state_->tenants.end()) return VARNORV_REST_ERR_INVALID_ARGUMENT;
-    tenant->second.policies[Lower(documentUuid)] = policy;
+    Tenant* tenant = state_->Named(customerId, domainId);
+    if (tenant == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    tenant->policies[Lower(documentUuid)] = policy;
     return VARNORV_REST_OK;
 }
 
@@ -477,14 +485,9 @@ int32_t KeyService::RefreshToken(const char* host, const char* customerId, const
     int32_t result = VARNORV_REST_OK;
     Tenant* tenant = state_->Find(host, customerId, domainId, data, &result);
     if (tenant == nullptr) return result;
-    TokenRecord* record = state_->tokens.Find(context->refreshToken);
-    if (record == nullptr || record->kind != TokenKind::kRefresh || record->revoked) {
-        return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken, "Invalid token");
-    }
-    if (record->tenant != TenantKey(tenant->customerId, tenant->domainId)) {
-        return ErrorAnswer(data, kHttpForbidden, kServiceErrorTenantMismatch,
-                           "Token of another tenant");
-    }
+    TokenRecord* record =
+        state_->Presented(*tenant, context->refreshToken, TokenKind::kRefresh, data, &result);
+    if (record == nullptr) return result;
     int64_t now = Now();
     if (record->expiry <= now || record->sessionExpiry <= now) {
         return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken,
@@ -536,20 +539,9 @@ int32_t KeyService::GetClientSettings(const char* host, const char* customerId,
     char* templateText = nullptr;
     char* extraText = nullptr;
     char* entryList = nullptr;
-    bool made = true;
-    if (!tenant->templateText.empty()) {
-        templateText = AllocateText(tenant->templateText.data(), tenant->templateText.size());
-        made = made && templateText != nullptr;
-    }
-    if (!tenant->extraText.empty()) {
-        extraText = AllocateText(tenant->extraText.data(), tenant->extraText.size());
-        made = made && extraText != nullptr;
-    }
-    if (query.withEntryList && !tenant->entryList.empty()) {
-        entryList = AllocateText(tenant->entryList.data(), tenant->entryList.size());
-        made = made && entryList != nullptr;
-    }
-    if (!made) {
+    if (!AnswerText(tenant->templateText, &templateText) ||
+        !AnswerText(tenant->extraText, &extraText) ||
+        (query.withEntryList && !AnswerText(tenant->entryList, &entryList))) {
         freeRestCallData(templateText);
         freeRestCallData(extraText);
         freeRestCallData(entryList);

@@ -32,11 +32,33 @@ namespace {
 
 bool IsRsa(EVP_PKEY* key) { return key != nullptr && EVP_PKEY_is_a(key, "RSA") == 1; }
 
-// Sets OAEP with SHA-1 for both the label digest and MGF1 on an initialised context.
-bool UseOaepSha1(EVP_PKEY_CTX* context) {
-    return EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) > 0 &&
-           EVP_PKEY_CTX_set_rsa_oaep_md(context, EVP_sha1()) > 0 &&
-           EVP_PKEY_CTX_set_rsa_mgf1_md(context, EVP_sha1()) > 0;
+// One of OpenSSL's DER key readers: d2i_AutoPrivateKey or d2i_PUBKEY.
+using DerKeyReader = EVP_PKEY* (*)(EVP_PKEY**, const unsigned char**, long);
+
+// The RSA key of a Base64 DER text that read takes in whole; null for any other text.
+EVP_PKEY* ReadKeyText(const char* base64, size_t length, DerKeyReader read) {
+    SecureBytes der;
+    if (!Base64Decode(base64, length, &der) || der.empty()) return nullptr;
+    const unsigned char* cursor = der.data();
+    EVP_PKEY* key = read(nullptr, &cursor, static_cast<long>(der.size()));
+    if (!IsRsa(key) || cursor != der.data() + der.size()) {
+        EVP_PKEY_free(key);
+        return nullptr;
+    }
+    return key;
+}
+
+// A context of key that init (EVP_PKEY_encrypt_init or EVP_PKEY_decrypt_init) has readied,
+// with OAEP and SHA-1 for both the label digest and MGF1; null when OpenSSL refuses.
+ContextHolder OaepSha1Context(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*)) {
+    ContextHolder context(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    if (!context || init(context.get()) <= 0 ||
+        EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_OAEP_PADDING) <= 0 ||
+        EVP_PKEY_CTX_set_rsa_oaep_md(context.get(), EVP_sha1()) <= 0 ||
+        EVP_PKEY_CTX_set_rsa_mgf1_md(context.get(), EVP_sha1()) <= 0) {
+        return nullptr;
+    }
+    return context;
 }
 
 }  // namespace
@@ -48,27 +70,11 @@ std::unique_ptr<RsaKey> RsaKey::Generate(uint32_t bits) {
 }
 
 std::unique_ptr<RsaKey> RsaKey::FromPrivateKeyText(const std::string& base64) {
-    SecureBytes der;
-    if (!Base64Decode(base64.data(), base64.size(), &der) || der.empty()) return nullptr;
-    const unsigned char* cursor = der.data();
-    EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &cursor, static_cast<long>(der.size()));
-    if (!IsRsa(key) || cursor != der.data() + der.size()) {
-        EVP_PKEY_free(key);
-        return nullptr;
-    }
-    return Hold(key);
+    return Hold(ReadKeyText(base64.data(), base64.size(), d2i_AutoPrivateKey));
 }
 
 std::unique_ptr<RsaKey> RsaKey::FromPublicKeyText(const char* base64, size_t length) {
-    SecureBytes der;
-    if (!Base64Decode(base64, length, &der) || der.empty()) return nullptr;
-    const unsigned char* cursor = der.data();
-    EVP_PKEY* key = d2i_PUBKEY(nullptr, &cursor, static_cast<long>(der.size()));
-    if (!IsRsa(key) || cursor != der.data() + der.size()) {
-        EVP_PKEY_free(key);
-        return nullptr;
-    }
-    return Hold(key);
+    return Hold(ReadKeyText(base64, length, d2i_PUBKEY));
 }
 
 RsaKey::~RsaKey() { EVP_PKEY_free(key_); }
@@ -85,10 +91,9 @@ std::string RsaKey::PublicKeyText() const {
 }
 
 bool RsaKey::Wrap(const uint8_t* data, size_t length, std::vector<uint8_t>* wrapped) const {
-    ContextHolder context(EVP_PKEY_CTX_new_from_pkey(nullptr, key_, nullptr));
+    ContextHolder context = OaepSha1Context(key_, EVP_PKEY_encrypt_init);
     size_t size = 0;
-    if (!context || EVP_PKEY_encrypt_init(context.get()) <= 0 || !UseOaepSha1(context.get()) ||
-        EVP_PKEY_encrypt(context.get(), nullptr, &size, data, length) <= 0) {
+    if (!context || EVP_PKEY_encrypt(context.get(), nullptr, &size, data, length) <= 0) {
         return false;
     }
     wrapped->assign(size, 0);
@@ -98,10 +103,9 @@ bool RsaKey::Wrap(const uint8_t* data, size_t length, std::vector<uint8_t>* wrap
 }
 
 bool RsaKey::Unwrap(const uint8_t* wrapped, size_t length, SecureBytes* data) const {
-    ContextHolder context(EVP_PKEY_CTX_new_from_pkey(nullptr, key_, nullptr));
+    ContextHolder context = OaepSha1Context(key_, EVP_PKEY_decrypt_init);
     size_t size = 0;
-    if (!context || EVP_PKEY_decrypt_init(context.get()) <= 0 || !UseOaepSha1(context.get()) ||
-        EVP_PKEY_decrypt(context.get(), nullptr, &size, wrapped, length) <= 0) {
+    if (!context || EVP_PKEY_decrypt(context.get(), nullptr, &size, wrapped, length) <= 0) {
         return false;
     }
     SecureBytes plain(size);

@@ -9,6 +9,7 @@
 
 #include "client_state.h"
 #include "debug_log.h"
+#include "fixed_field.h"
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_backend.h"
 
@@ -21,11 +22,6 @@ namespace {
 
 bool Given(const char* text) { return text != nullptr; }
 bool NonEmpty(const char* text) { return text != nullptr && text[0] != '\0'; }
-
-template <size_t N>
-bool Terminated(const char (&field)[N]) {
-    return memchr(field, '\0', N) != nullptr;
-}
 
 // Results outside the convention are the backend's fault, not a service answer.
 int32_t Normalise(int32_t result) { return result > 0 ? VARNORV_REST_ERR_BACKEND : result; }
@@ -80,6 +76,22 @@ int32_t FinishSignIn(int32_t result, AuthContext* context) {
     }
     if (result != VARNORV_REST_OK) WipeIssuedTokens(context);
     return result;
+}
+
+using SignInMethod = int32_t (Backend::*)(const char* host, const char* customerId,
+                                          const char* domainId, uint8_t clientFlag,
+                                          AuthContext* context, RestCallData* data);
+
+// The road of authenticate and refreshToken, which differ only in what they check and call.
+int32_t SignInCall(const char* name, SignInMethod method, bool argumentsValid, const char* host,
+                   const char* customerId, const char* domainId, uint8_t clientFlag,
+                   AuthContext* context, RestCallData* data) {
+    int32_t result =
+        RunCall(name, host, data, argumentsValid, [&](Backend& backend, RestCallData* block) {
+            return (backend.*method)(host, customerId, domainId, clientFlag, context, block);
+        });
+    if (context == nullptr) return result;
+    return FinishSignIn(result, context);
 }
 
 bool CapabilitiesConsistent(const UserCapabilities& capabilities) {
@@ -147,24 +159,16 @@ int32_t authenticate(const char* host, const char* customerId, const char* domai
                      uint8_t clientFlag, AuthContext* context, RestCallData* data) {
     bool valid = NonEmpty(host) && Given(customerId) && Given(domainId) && context != nullptr &&
                  Terminated(context->userName) && Terminated(context->credential);
-    int32_t result =
-        RunCall("authenticate", host, data, valid, [&](Backend& backend, RestCallData* block) {
-            return backend.Authenticate(host, customerId, domainId, clientFlag, context, block);
-        });
-    if (context == nullptr) return result;
-    return FinishSignIn(result, context);
+    return SignInCall("authenticate", &Backend::Authenticate, valid, host, customerId, domainId,
+                      clientFlag, context, data);
 }
 
 int32_t refreshToken(const char* host, const char* customerId, const char* domainId,
                      uint8_t clientFlag, AuthContext* context, RestCallData* data) {
     bool valid = NonEmpty(host) && Given(customerId) && Given(domainId) && context != nullptr &&
                  Terminated(context->refreshToken) && context->refreshToken[0] != '\0';
-    int32_t result =
-        RunCall("refreshToken", host, data, valid, [&](Backend& backend, RestCallData* block) {
-            return backend.RefreshToken(host, customerId, domainId, clientFlag, context, block);
-        });
-    if (context == nullptr) return result;
-    return FinishSignIn(result, context);
+    return SignInCall("refreshToken", &Backend::RefreshToken, valid, host, customerId, domainId,
+                      clientFlag, context, data);
 }
 
 int32_t getUserCapabilities(const char* host, const char* customerId, const char* domainId,

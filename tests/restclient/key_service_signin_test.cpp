@@ -159,7 +159,7 @@ TEST_F(KeyServiceSignIn, RejectedTokensGetTheAnswersTheProductMaps) {
     varnorv::rest::ReleaseSettingsTexts(&settings);
 }
 
-TEST_F(KeyServiceSignIn, RefreshTokenPastItsLifetimeOrRevokedCannotRenew) {
+TEST_F(KeyServiceSignIn, RefreshTokenPastItsLifetimeRevokedOrOfTheWrongKindCannotRenew) {
     varnorv::rest::TokenLifetimes lifetimes;
     lifetimes.refreshSeconds = -1;
     service_.SetTokenLifetimes(lifetimes);
@@ -170,10 +170,12 @@ TEST_F(KeyServiceSignIn, RefreshTokenPastItsLifetimeOrRevokedCannotRenew) {
     AuthContext revoked;
     ASSERT_EQ(SignIn(&revoked, &data), VARNORV_REST_OK);
     ASSERT_TRUE(service_.RevokeToken(revoked.refreshToken));
+    AuthContext current;
+    ASSERT_EQ(SignIn(&current, &data), VARNORV_REST_OK);
 
-    for (const AuthContext* signIn : {&stale, &revoked}) {
+    for (const char* token : {stale.refreshToken, revoked.refreshToken, current.accessToken}) {
         AuthContext context = {};
-        strcpy(context.refreshToken, signIn->refreshToken);
+        strcpy(context.refreshToken, token);
         EXPECT_EQ(refreshToken(kHost, kCustomer, kDomain, 1, &context, &data),
                   VARNORV_REST_ERROR_ANSWER);
         EXPECT_EQ(data.httpStatus, 401u);
@@ -188,13 +190,24 @@ TEST_F(KeyServiceSignIn, TokenOfAnotherTenantIsAServerMismatch) {
     other.serviceUrl = kHost;
     other.keyBits = 1024;
     ASSERT_EQ(service_.AddTenant(other), VARNORV_REST_OK);
-    std::string token = AccessToken();
-    ClientSettings settings = {};
+    AuthContext acme;
     RestCallData data;
-    EXPECT_EQ(getClientSettings(kHost, "Globex", "Docs", token.c_str(), &settings, &data),
+    ASSERT_EQ(SignIn(&acme, &data), VARNORV_REST_OK);
+
+    ClientSettings settings = {};
+    EXPECT_EQ(getClientSettings(kHost, "Globex", "Docs", acme.accessToken, &settings, &data),
               VARNORV_REST_ERROR_ANSWER);
     EXPECT_EQ(data.httpStatus, 403u);
     EXPECT_EQ(data.serviceError, varnorv::rest::kServiceErrorTenantMismatch);
+
+    AuthContext renewal = {};
+    strcpy(renewal.refreshToken, acme.refreshToken);
+    EXPECT_EQ(refreshToken(kHost, "Globex", "Docs", 1, &renewal, &data), VARNORV_REST_ERROR_ANSWER);
+    EXPECT_EQ(data.httpStatus, 403u);
+    EXPECT_EQ(data.serviceError, varnorv::rest::kServiceErrorTenantMismatch);
+    // A refused renewal does not use the token up.
+    strcpy(renewal.refreshToken, acme.refreshToken);
+    EXPECT_EQ(refreshToken(kHost, kCustomer, kDomain, 1, &renewal, &data), VARNORV_REST_OK);
 }
 
 TEST_F(KeyServiceSignIn, SettingsCarryTemplatePublicKeyAndItsKeyId) {

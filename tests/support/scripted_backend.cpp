@@ -230,37 +230,34 @@ int32_t ScriptedBackend::GetStatus(const char* host, RestCallData* data) {
                [&](varnorv::rest::Backend& next) { return next.GetStatus(host, data); });
 }
 
-int32_t ScriptedBackend::RunSignIn(ServiceCall kind, const char* function, const char* host,
-                                   const char* customerId, const char* domainId, uint8_t clientFlag,
-                                   AuthContext* context, RestCallData* data,
-                                   const std::function<int32_t(varnorv::rest::Backend&)>& forward) {
+int32_t ScriptedBackend::RunSignIn(ServiceCall kind, const char* function, SignInMethod method,
+                                   const char* host, const char* customerId, const char* domainId,
+                                   uint8_t clientFlag, AuthContext* context, RestCallData* data) {
     RecordedCall call = BaseCall(kind, function, host, customerId, domainId, nullptr);
     call.clientFlag = clientFlag;
     call.authContext = std::make_shared<AuthContext>(*context);
     AnswerBlocks out;
     out.authContext = context;
     out.data = data;
-    return Run(std::move(call), out, forward);
+    return Run(std::move(call), out, [&](varnorv::rest::Backend& next) {
+        return (next.*method)(host, customerId, domainId, clientFlag, context, data);
+    });
 }
 
 int32_t ScriptedBackend::Authenticate(const char* host, const char* customerId,
                                       const char* domainId, uint8_t clientFlag,
                                       AuthContext* context, RestCallData* data) {
-    return RunSignIn(ServiceCall::kAuthenticate, "authenticate", host, customerId, domainId,
-                     clientFlag, context, data, [&](varnorv::rest::Backend& next) {
-                         return next.Authenticate(host, customerId, domainId, clientFlag, context,
-                                                  data);
-                     });
+    return RunSignIn(ServiceCall::kAuthenticate, "authenticate",
+                     &varnorv::rest::Backend::Authenticate, host, customerId, domainId, clientFlag,
+                     context, data);
 }
 
 int32_t ScriptedBackend::RefreshToken(const char* host, const char* customerId,
                                       const char* domainId, uint8_t clientFlag,
                                       AuthContext* context, RestCallData* data) {
-    return RunSignIn(ServiceCall::kRefreshToken, "refreshToken", host, customerId, domainId,
-                     clientFlag, context, data, [&](varnorv::rest::Backend& next) {
-                         return next.RefreshToken(host, customerId, domainId, clientFlag, context,
-                                                  data);
-                     });
+    return RunSignIn(ServiceCall::kRefreshToken, "refreshToken",
+                     &varnorv::rest::Backend::RefreshToken, host, customerId, domainId, clientFlag,
+                     context, data);
 }
 
 int32_t ScriptedBackend::GetUserCapabilities(const char* host, const char* customerId,

@@ -168,10 +168,13 @@ class ScriptedBackend : public varnorv::rest::Backend {
     int32_t Run(RecordedCall call, const AnswerBlocks& out,
                 const std::function<int32_t(varnorv::rest::Backend&)>& forward);
     int32_t AnswerStored(const RecordedCall& call, const AnswerBlocks& out);
-    int32_t RunSignIn(ServiceCall kind, const char* function, const char* host,
+    using SignInMethod = int32_t (varnorv::rest::Backend::*)(
+        const char* host, const char* customerId, const char* domainId, uint8_t clientFlag,
+        AuthContext* context, RestCallData* data);
+    // Authenticate and RefreshToken; method is the same call on the fallback.
+    int32_t RunSignIn(ServiceCall kind, const char* function, SignInMethod method, const char* host,
                       const char* customerId, const char* domainId, uint8_t clientFlag,
-                      AuthContext* context, RestCallData* data,
-                      const std::function<int32_t(varnorv::rest::Backend&)>& forward);
+                      AuthContext* context, RestCallData* data);
 
     varnorv::rest::Backend* fallback_;
     mutable std::mutex mutex_;
