@@ -3,23 +3,25 @@
 
 #include <stdio.h>
 
+#include "container/chunk_stream.h"
 #include "container/container_v1.h"
 #include "container/content_cipher.h"
+#include "container/envelope_writer.h"
 #include "varnorv/varnorv.h"
 
 namespace {
 
 bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
-// The worker of the header's container version: version1 for major version 1; the version-2
-// workers are not part of this library yet.
-template <typename Worker>
-ZAVerror Dispatch(ZAVDocumentHeader* header, Worker version1) {
+// The worker of the header's container version: version1 for major version 1, version2 for
+// major version 2.
+template <typename Worker1, typename Worker2>
+ZAVerror Dispatch(ZAVDocumentHeader* header, Worker1 version1, Worker2 version2) {
     switch (header->GetVersion() >> 16) {
         case 1:
             return version1();
         case 2:
-            return ZAV_ERR_NOT_SUPPORTED;
+            return version2();
         default:
             return ZAV_ERR_UNSUPPORTED_VERSION;
     }
@@ -70,7 +72,9 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptFile(ZAVDocumentHeader* header, 
     if (Failed(result)) {
         return result;
     }
-    return Dispatch(header, [&] { return DecryptFileV1(header, in, out); });
+    return Dispatch(
+        header, [&] { return DecryptFileV1(header, in, out); },
+        [&] { return DecryptFileV2(header, in, out); });
 }
 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptFile(ZAVDocumentHeader* header, FILE* in,
@@ -87,7 +91,9 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptFile(ZAVDocumentHeader* header, 
     if (Failed(result)) {
         return result;
     }
-    return Dispatch(header, [&] { return EncryptFileV1(header, in, out); });
+    return Dispatch(
+        header, [&] { return EncryptFileV1(header, in, out); },
+        [&] { return EncryptFileV2(header, in, out); });
 }
 
 VARNORV_EXTERN_C VARNORV_API uint32_t ZAVGetDecryptBufferSize(ZAVDocumentHeader* header,
@@ -112,7 +118,9 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptBuffer(ZAVDocumentHeader* header
     if (header == nullptr || outLen == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    return Dispatch(header, [&] { return DecryptBufferV1(header, in, inLen, out, outLen); });
+    return Dispatch(
+        header, [&] { return DecryptBufferV1(header, in, inLen, out, outLen); },
+        [&] { return DecryptBufferV2(header, in, inLen, out, outLen); });
 }
 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBuffer(ZAVDocumentHeader* header, const uint8_t* in,
@@ -127,7 +135,9 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBuffer(ZAVDocumentHeader* header
             return probed;
         }
     }
-    return Dispatch(header, [&] { return EncryptBufferV1(header, in, inLen, out, outLen); });
+    return Dispatch(
+        header, [&] { return EncryptBufferV1(header, in, inLen, out, outLen); },
+        [&] { return EncryptBufferV2(header, in, inLen, out, outLen); });
 }
 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferFirst(EncryptStreamContext* ctx,
@@ -136,7 +146,9 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferFirst(EncryptStreamContext
     if (header == nullptr || ctx == nullptr || outLen == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    return Dispatch(header, [&] { return EncryptBufferFirstV1(ctx, header, out, outLen); });
+    return Dispatch(
+        header, [&] { return EncryptBufferFirstV1(ctx, header, out, outLen); },
+        [&] { return EncryptBufferFirstV2(ctx, header, out, outLen); });
 }
 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferNext(EncryptStreamContext* ctx,
@@ -160,6 +172,7 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferNext(EncryptStreamContext*
     if (IsVersion1(ctx->header) && ctx->fekContext == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    return Dispatch(ctx->header,
-                    [&] { return EncryptBufferNextV1(ctx, in, inLen, out, outLen, last); });
+    return Dispatch(
+        ctx->header, [&] { return EncryptBufferNextV1(ctx, in, inLen, out, outLen, last); },
+        [&] { return EncryptBufferNextV2(ctx, in, inLen, out, outLen, last); });
 }

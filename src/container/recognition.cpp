@@ -9,7 +9,9 @@
 #include <memory>
 #include <new>
 
+#include "container/envelope_reader.h"
 #include "header/container_header.h"
+#include "header/header_v2.h"
 #include "header/parser_v1.h"
 #include "varnorv/varnorv.h"
 
@@ -23,12 +25,9 @@ uint32_t ReadWord(const uint8_t* data) {
     return word;
 }
 
-// The envelope reader takes over here once it exists; until then an envelope is recognised
-// but cannot be opened.
-ZAVDocumentHeader* ParseEnvelopeHeader(const uint8_t* /*buffer*/, uint32_t /*length*/,
-                                       ZAVerror* status) {
-    *status = ZAV_ERR_NOT_SUPPORTED;
-    return nullptr;
+ZAVDocumentHeader* ParseEnvelopeHeader(const uint8_t* buffer, uint32_t length, ZAVerror* status) {
+    ZAVDocumentHeaderV2Impl* parsed = ParseEnvelope(buffer, length, status);
+    return parsed != nullptr ? parsed->AsInterface() : nullptr;
 }
 
 using ReadBuffer = std::unique_ptr<uint8_t[]>;

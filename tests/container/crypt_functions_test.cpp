@@ -202,10 +202,9 @@ TEST_F(CryptFunctions, DispatchFollowsTheMajorVersion) {
         uint32_t version;
         ZAVerror expected;
     };
-    // Version 2 has no workers in this library yet.
+    // Major version 2 goes to the envelope workers, which the envelope tests cover.
     const Case cases[] = {{0x00030000, ZAV_ERR_UNSUPPORTED_VERSION},
-                          {0x00000001, ZAV_ERR_UNSUPPORTED_VERSION},
-                          {0x00020000, ZAV_ERR_NOT_SUPPORTED}};
+                          {0x00000001, ZAV_ERR_UNSUPPORTED_VERSION}};
     const Bytes plain = PlainText(600);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);

@@ -106,14 +106,15 @@ TEST_F(RecognitionOfContainers, ShortOrUnknownBuffersAreNotProtected) {
     EXPECT_EQ(out, nullptr);
 }
 
-TEST_F(RecognitionOfContainers, EnvelopeIsRecognisedButNotYetOpened) {
+TEST_F(RecognitionOfContainers, EnvelopeWithoutItsPartsYieldsNoHeader) {
+    // The marker makes it an envelope; without objects and header input nothing can be read.
     const Bytes envelope = WithMarkerAt(2000, 100);
     ZAVDocumentHeader* out = kUntouched;
-    EXPECT_EQ(ZAVGetFileInfoFromBuffer(envelope.data(), 2000, &out), ZAV_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(ZAVGetFileInfoFromBuffer(envelope.data(), 2000, &out), ZAV_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(out, nullptr);
     FilePtr file = FileWith(envelope);
     out = kUntouched;
-    EXPECT_EQ(ZAVGetFileInfo(file.get(), &out, true), ZAV_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(ZAVGetFileInfo(file.get(), &out, true), ZAV_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(out, nullptr);
 }
 
