@@ -20,9 +20,11 @@
 namespace {
 
 constexpr uint32_t kPlainSize = 64u << 20;
-// One version-1 header for the whole run; null when the library cannot make one.
-ZAVDocumentHeader* BenchHeader() {
+// One version-1 header for the whole run; null, with the benchmark marked skipped, when the
+// library cannot make one.
+ZAVDocumentHeader* BenchHeader(benchmark::State& state) {
     static ZAVDocumentHeader* header = bench::NewHeader("bench.bin");
+    if (header == nullptr) state.SkipWithError("no header");
     return header;
 }
 
@@ -56,25 +58,35 @@ double RawCipherSeconds(ZAVDocumentHeader* header, uint8_t* data, uint32_t lengt
     return result == 0 ? seconds : -1;
 }
 
-void Report(benchmark::State& state, double rawSeconds, double workerSeconds) {
-    const double bytes = static_cast<double>(kPlainSize) * static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["raw_MiB_per_s"] = bytes / rawSeconds / (1 << 20);
-    state.counters["worker_MiB_per_s"] = bytes / workerSeconds / (1 << 20);
-    state.counters["ratio"] = rawSeconds / workerSeconds;
-}
+// The raw cipher's and the worker's times, summed over the iterations.
+struct Timings {
+    double rawSeconds = 0;
+    double workerSeconds = 0;
+
+    // One iteration; the benchmark's own time is the worker's.
+    void Add(benchmark::State& state, double raw, double worker) {
+        rawSeconds += raw;
+        workerSeconds += worker;
+        state.SetIterationTime(worker);
+    }
+
+    void Report(benchmark::State& state) const {
+        const double bytes =
+            static_cast<double>(kPlainSize) * static_cast<double>(state.iterations());
+        state.SetBytesProcessed(static_cast<int64_t>(bytes));
+        state.counters["raw_MiB_per_s"] = bytes / rawSeconds / (1 << 20);
+        state.counters["worker_MiB_per_s"] = bytes / workerSeconds / (1 << 20);
+        state.counters["ratio"] = rawSeconds / workerSeconds;
+    }
+};
 
 void BM_EncryptBufferV1(benchmark::State& state) {
-    ZAVDocumentHeader* header = BenchHeader();
-    if (header == nullptr) {
-        state.SkipWithError("no header");
-        return;
-    }
+    ZAVDocumentHeader* header = BenchHeader(state);
+    if (header == nullptr) return;
     const std::vector<uint8_t> plain = PlainText();
     std::vector<uint8_t> raw(plain.size());
     std::vector<uint8_t> container(ZAVGetEncryptBufferSize(header, kPlainSize));
-    double rawSeconds = 0;
-    double workerSeconds = 0;
+    Timings timings;
     for (auto _ : state) {
         memcpy(raw.data(), plain.data(), plain.size());
         const double seconds = RawCipherSeconds(header, raw.data(), kPlainSize, true);
@@ -87,20 +99,15 @@ void BM_EncryptBufferV1(benchmark::State& state) {
             state.SkipWithError("encryption failed");
             return;
         }
-        rawSeconds += seconds;
-        workerSeconds += worker;
-        state.SetIterationTime(worker);
+        timings.Add(state, seconds, worker);
         benchmark::DoNotOptimize(container.data());
     }
-    Report(state, rawSeconds, workerSeconds);
+    timings.Report(state);
 }
 
 void BM_DecryptBufferV1(benchmark::State& state) {
-    ZAVDocumentHeader* header = BenchHeader();
-    if (header == nullptr) {
-        state.SkipWithError("no header");
-        return;
-    }
+    ZAVDocumentHeader* header = BenchHeader(state);
+    if (header == nullptr) return;
     const std::vector<uint8_t> plain = PlainText();
     std::vector<uint8_t> container(ZAVGetEncryptBufferSize(header, kPlainSize));
     uint32_t length = static_cast<uint32_t>(container.size());
@@ -111,8 +118,7 @@ void BM_DecryptBufferV1(benchmark::State& state) {
     const uint32_t contentOffset = header->GetContentOffset();
     std::vector<uint8_t> raw(kPlainSize);
     std::vector<uint8_t> back(kPlainSize);
-    double rawSeconds = 0;
-    double workerSeconds = 0;
+    Timings timings;
     for (auto _ : state) {
         memcpy(raw.data(), container.data() + contentOffset, kPlainSize);
         const double seconds = RawCipherSeconds(header, raw.data(), kPlainSize, false);
@@ -125,16 +131,14 @@ void BM_DecryptBufferV1(benchmark::State& state) {
             state.SkipWithError("decryption failed");
             return;
         }
-        rawSeconds += seconds;
-        workerSeconds += worker;
-        state.SetIterationTime(worker);
+        timings.Add(state, seconds, worker);
         benchmark::DoNotOptimize(back.data());
     }
     if (back != plain) {
         state.SkipWithError("round trip differs");
         return;
     }
-    Report(state, rawSeconds, workerSeconds);
+    timings.Report(state);
 }
 
 BENCHMARK(BM_EncryptBufferV1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
