@@ -493,12 +493,18 @@ int32_t KeyService::RefreshToken(const char* host, const char* customerId, const
         return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken,
                            "Refresh token expired");
     }
-    // A refresh token serves once; the new sign-in carries its successor.
-    record->revoked = true;
+    // A refresh token serves once; the new sign-in carries its successor. It is revoked only once
+    // the successor exists, so that a failed issue leaves the user's sign-in usable. Issuing may
+    // move the token records, hence the copy of the presented token to find it again.
+    const SecureText presented(context->refreshToken, strlen(context->refreshToken));
     std::string userName = record->userName;
     int64_t sessionExpiry = record->sessionExpiry;
     result = state_->IssueSignIn(*tenant, userName, sessionExpiry, context);
-    return result == VARNORV_REST_OK ? Success(data) : result;
+    if (result != VARNORV_REST_OK) return result;
+    TokenRecord* used = state_->tokens.Find(presented.c_str());
+    if (used == nullptr) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    used->revoked = true;
+    return Success(data);
 }
 
 int32_t KeyService::GetUserCapabilities(const char* host, const char* customerId,
