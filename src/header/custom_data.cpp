@@ -1,7 +1,9 @@
 // Custom data, owner id and encryption channel of the version-2 header.
 #include "header/custom_data.h"
 
+#include <libxml/chvalid.h>
 #include <libxml/tree.h>
+#include <libxml/xmlstring.h>
 #include <string.h>
 
 #include <new>
@@ -12,6 +14,13 @@
 namespace {
 
 bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
+
+constexpr size_t kLongestUtf8Sequence = 4;
+
+// Bytes of the shortest UTF-8 form of a character.
+int ShortestUtf8Length(int character) {
+    return character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+}
 
 // Copies text and its NUL into buffer, which the caller has checked to be large enough.
 void CopyWithNul(const std::string& text, char* buffer) {
@@ -28,9 +37,28 @@ size_t CustomDataBytes(const CustomDataList& list) {
     return bytes;
 }
 
+bool IsXmlText(const char* text) {
+    if (text == nullptr) {
+        return true;
+    }
+    const xmlChar* cursor = reinterpret_cast<const xmlChar*>(text);
+    size_t left = strlen(text);
+    while (left != 0) {
+        int length = static_cast<int>(left < kLongestUtf8Sequence ? left : kLongestUtf8Sequence);
+        const int character = xmlGetUTF8Char(cursor, &length);
+        // The decoder takes over-long forms, which the parser refuses when the records come back.
+        if (character < 0 || length != ShortestUtf8Length(character) || !xmlIsCharQ(character)) {
+            return false;
+        }
+        cursor += length;
+        left -= static_cast<size_t>(length);
+    }
+    return true;
+}
+
 bool IsCustomDataName(const char* name) {
     // A prefixed name would need a namespace declaration that the records never carry.
-    return name != nullptr && name[0] != '\0' &&
+    return name != nullptr && name[0] != '\0' && IsXmlText(name) &&
            xmlValidateNCName(reinterpret_cast<const xmlChar*>(name), 0) == 0;
 }
 
@@ -54,6 +82,10 @@ ZAVerror ZAVDocumentHeaderV2Impl::SetSignedText(std::string* field, const char* 
     // The field is signed, so only a header that holds its key (and could encrypt) may change it.
     if (!CanEncrypt(nullptr)) {
         return ZAV_ERR_EDIT_NOT_PERMITTED;
+    }
+    // Refused before anything changes: records holding such a text could not be read back.
+    if (!IsXmlText(text)) {
+        return ZAV_ERR_INVALID_ARGUMENT;
     }
     try {
         std::string kept = *field;
@@ -127,9 +159,9 @@ ZAVerror ZAVDocumentHeaderV2Impl::AddCustomData(const char* entryName, const cha
         kCustomDataMaxTotalLength) {
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }
-    // The name becomes an element of the records; one that is not an element name would make
-    // records that cannot be read back.
-    if (!IsCustomDataName(entryName)) {
+    // The entry becomes an element of the records; a name that is not an element name, or a
+    // text XML cannot carry, would make records that cannot be read back.
+    if (!IsCustomDataName(entryName) || !IsXmlText(value)) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
     try {

@@ -9,7 +9,8 @@
 //   value of one entry                      kCustomDataMaxValueLength
 //   every name and value of both lists,     kCustomDataMaxTotalLength
 //   the new entry included
-// Names must be XML element names without a prefix, so that the records can be read back.
+// Names must be XML element names without a prefix, and names and values UTF-8 text of
+// characters that XML allows, so that the records can be read back.
 #pragma once
 
 #include <stddef.h>
@@ -30,5 +31,8 @@ constexpr size_t kCustomDataMaxTotalLength = 1024;
 
 // Bytes of names and values that list holds.
 size_t CustomDataBytes(const CustomDataList& list);
+// True when text can stand in the records as element text and be read back as it is: UTF-8 in
+// its shortest form, of characters that XML allows. Null counts as the empty text.
+bool IsXmlText(const char* text);
 // True when name can be the name of a records element: a non-empty XML name without a colon.
 bool IsCustomDataName(const char* name);

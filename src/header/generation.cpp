@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "header/custom_data.h"
 #include "header/header_v1.h"
 #include "header/header_v2.h"
 #include "varnorv/varnorv.h"
@@ -92,7 +93,8 @@ void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* name
 ZAVerror ZAVGenerateHeaderWithUUIDAndOwner(ZAVServerInfo* server, const char* name,
                                            int64_t creationTime, const char* uuidText,
                                            ZAVAuthenticationInfo* owner, ZAVDocumentHeader** out) {
-    if (out == nullptr || server == nullptr || name == nullptr) {
+    // A name that XML cannot carry would give a document whose header cannot be read back.
+    if (out == nullptr || server == nullptr || name == nullptr || !IsXmlText(name)) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
     const uint32_t version = server->GetVersion();

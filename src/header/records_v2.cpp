@@ -5,6 +5,7 @@
 #include <libxml/xmlstring.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -93,6 +94,10 @@ const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(t
 const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
 bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
+
+// A document that cannot be sorted (one whose attributes sort behind its children, say) is
+// answered with a result code; the library writes no messages of its own.
+void DiscardTransformMessage(void*, const char*, ...) {}
 
 bool IsElementNamed(const xmlNode* node, const char* element) {
     return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Xml(element)) == 0;
@@ -261,7 +266,17 @@ ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out) {
         xmlFreeDoc(sheetDocument);
         return ZAV_ERR_PROCESSING_FAILED;
     }
-    xmlDoc* sorted = xsltApplyStylesheet(sheet, source, nullptr);
+    // The transformation runs in a context of its own only so that its messages reach this
+    // context's handler instead of the process-wide one, which writes to the host's standard
+    // error; it is the same transformation, and its failure is answered below.
+    xsltTransformContextPtr context = xsltNewTransformContext(sheet, source);
+    if (context == nullptr) {
+        xsltFreeStylesheet(sheet);
+        return ZAV_ERR_PROCESSING_FAILED;
+    }
+    xsltSetTransformErrorFunc(context, nullptr, DiscardTransformMessage);
+    xmlDoc* sorted = xsltApplyStylesheetUser(sheet, source, nullptr, nullptr, nullptr, context);
+    xsltFreeTransformContext(context);
     xsltFreeStylesheet(sheet);
     if (sorted == nullptr) {
         return ZAV_ERR_PROCESSING_FAILED;

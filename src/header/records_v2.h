@@ -58,7 +58,8 @@ constexpr char kRecordV2Element[] = "record";
 constexpr char kSignedDataElement[] = "signedData";
 
 // A new document: source brought into canonical form; source stays the caller's. -30013 when
-// the stylesheet does not parse or compile or the transformation yields nothing.
+// the stylesheet does not parse or compile or the transformation yields nothing; the
+// transformation's own messages are dropped, the code is the answer.
 ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out);
 
 // The UTF-8 dump of document in *text and its length in *length; -30012 when libxml2 gives no

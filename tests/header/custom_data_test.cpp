@@ -49,15 +49,55 @@ TEST_F(CustomData, TotalLimitCountsBothLists) {
     EXPECT_EQ(header->GetCustomDataCount(false), 3u);
 }
 
+// Entries that would make records which cannot be read back.
 TEST_F(CustomData, RefusedArgumentsChangeNothing) {
     const std::string records = header->RecordsText();
-    EXPECT_EQ(header->AddCustomData(nullptr, "v", true), ZAV_ERR_INVALID_ARGUMENT);
-    for (const char* name : {"", "1a", "a b", "a:b", "<a>"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(header->AddCustomData(name, "v", true), ZAV_ERR_INVALID_ARGUMENT);
+    const std::string signature = header->signature;
+    struct Case {
+        const char* label;
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"no name", nullptr, "v"},
+        {"empty name", "", "v"},
+        {"name starting with a digit", "1a", "v"},
+        {"name with a blank", "a b", "v"},
+        {"prefixed name", "a:b", "v"},
+        {"markup as name", "<a>", "v"},
+        {"name not UTF-8", "a\xff", "v"},
+        {"name cut inside a character", "a\xc3", "v"},
+        {"control character in value", "a", "x\x01y"},
+        {"value not UTF-8", "a", "\xe9t\xe9"},
+        {"over-long form in value", "a", "\xc1\xbf"},
+        {"surrogate in value", "a", "\xed\xa0\x80"},
+        {"non-character in value", "a", "\xef\xbf\xbe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(header->AddCustomData(c.name, c.value, true), ZAV_ERR_INVALID_ARGUMENT);
+        EXPECT_EQ(header->AddCustomData(c.name, c.value, false), ZAV_ERR_INVALID_ARGUMENT);
     }
     EXPECT_EQ(header->GetCustomDataCount(true), 0u);
+    EXPECT_EQ(header->GetCustomDataCount(false), 0u);
     EXPECT_EQ(header->RecordsText(), records);
+    EXPECT_EQ(header->signature, signature);
+}
+
+TEST_F(CustomData, AnyTextXmlCarriesReadsBackAndVerifies) {
+    ASSERT_EQ(header->AddCustomData("\xc3\xa9t\xc3\xa9", "caf\xc3\xa9 \xf0\x9f\x98\x80", true),
+              ZAV_OK);
+    ASSERT_EQ(header->AddCustomData("lines", "a\r\nb\tc &<>\"'", true), ZAV_OK);
+    ASSERT_EQ(header->SetOwnerId("J\xc3\xbcrgen"), ZAV_OK);
+    ZAVerror parsed = ZAV_ERR_UNEXPECTED;
+    auto copy = v2::ReadBack(header->RecordsText(), &parsed);
+    ASSERT_EQ(parsed, ZAV_OK);
+    ASSERT_EQ(copy->GetCustomDataCount(true), 2u);
+    EXPECT_EQ(copy->signedCustomData[0].value, "a\r\nb\tc &<>\"'");
+    EXPECT_EQ(copy->signedCustomData[1].name, "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(copy->signedCustomData[1].value, "caf\xc3\xa9 \xf0\x9f\x98\x80");
+    EXPECT_STREQ(copy->GetOwnerId(), "J\xc3\xbcrgen");
+    EXPECT_EQ(copy->SetFEK(header->GetFEK(), 32, 0), ZAV_OK);
 }
 
 TEST_F(CustomData, EntriesComeBackWithTheirLengths) {
@@ -153,6 +193,21 @@ TEST_F(CustomData, OwnerAndChannelAreSignedAndSerialised) {
         ASSERT_EQ(((*h).*field.set)(""), ZAV_OK);
         EXPECT_EQ(((*h).*field.get)(), nullptr);
     }
+}
+
+TEST_F(CustomData, OwnerAndChannelThatXmlCannotCarryAreRefused) {
+    ASSERT_EQ(header->SetOwnerId("owner-1"), ZAV_OK);
+    ASSERT_EQ(header->SetEncryptionChannel("channel-1"), ZAV_OK);
+    const std::string records = header->RecordsText();
+    for (const char* text : {"\xff", "a\x1b", "\xc0\x80"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(header->SetOwnerId(text), ZAV_ERR_INVALID_ARGUMENT);
+        EXPECT_EQ(header->SetEncryptionChannel(text), ZAV_ERR_INVALID_ARGUMENT);
+    }
+    EXPECT_STREQ(header->GetOwnerId(), "owner-1");
+    EXPECT_STREQ(header->GetEncryptionChannel(), "channel-1");
+    EXPECT_EQ(header->RecordsText(), records);
+    EXPECT_TRUE(header->IsValid());
 }
 
 TEST_F(CustomData, HeaderWithoutItsKeyRefusesSignedChanges) {

@@ -77,6 +77,23 @@ TEST_F(Generation, EmptyNameGivesNoHeader) {
     EXPECT_EQ(out, kUntouched);
 }
 
+// Its records could not be read back, so the document could never be opened again.
+TEST_F(Generation, NameThatXmlCannotCarryGivesNoHeader) {
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        ZAVServerInfoImpl tenantInfo;
+        tenant::InitTenant(&tenantInfo, version);
+        for (const char* name : {"Bericht-\xc4.docx", "a\x01.docx"}) {
+            ZAVDocumentHeader* out = kUntouched;
+            EXPECT_EQ(ZAVGenerateHeader(&tenantInfo, name, 1, &out), ZAV_ERR_INVALID_ARGUMENT);
+            EXPECT_EQ(out, kUntouched);
+        }
+        Handed handed;
+        EXPECT_EQ(ZAVGenerateHeader(&tenantInfo, "Bericht-\xc3\x84.docx", 1, &handed.header),
+                  ZAV_OK);
+    }
+}
+
 TEST_F(Generation, PublicKeyThatCannotWrapGivesNoHeader) {
     server.SetPublicKey("bm90IGEga2V5", nullptr);  // Base64 of "not a key"
     ZAVDocumentHeader* out = kUntouched;

@@ -210,6 +210,23 @@ TEST_F(HeaderV2, GenerationWithAnOwnerSignsTheOwnerId) {
     EXPECT_EQ(plain.header->GetOwnerId(), nullptr);
 }
 
+TEST_F(HeaderV2, OwnerThatCannotBeSetIsAWarningWithAUsableHeader) {
+    ZAVServerInfoImpl server;
+    v2::InitTenantV2(&server);
+    AuthContext block = {};
+    strcpy(block.userId, "user-\xff");  // not UTF-8: the records could not carry it
+    ZAVAuthenticationInfoImpl owner(&server, "user", &block);
+    Handed handed;
+    EXPECT_EQ(ZAVGenerateHeaderWithUUIDAndOwner(&server, "a.docx", 1, v2::kUuidText, &owner,
+                                                &handed.header),
+              ZAV_WARN_OWNER_NOT_SET);
+    ASSERT_NE(handed.header, nullptr);
+    EXPECT_EQ(handed.header->GetOwnerId(), nullptr);
+    EXPECT_TRUE(handed.header->IsValid());
+    EXPECT_TRUE(handed.header->CanEncrypt(nullptr));
+    EXPECT_TRUE(handed.header->HasPermission1());
+}
+
 TEST_F(HeaderV2, HeadEstimateCountsTagRecordsRecoveryAndTemplate) {
     auto header = v2::Generate();
     const uint32_t expected =

@@ -71,6 +71,22 @@ TEST(SignedDataInput, RefusesDocumentsWithoutASignedPart) {
     EXPECT_EQ(SignedDataInput(nullptr, &input), ZAV_ERR_NOT_READY);
 }
 
+// An outside record whose signed part cannot be sorted (an attribute sorts behind the children)
+// is answered with the code alone: nothing reaches the host's standard error.
+TEST_F(SignatureV2, SignedPartThatCannotBeSortedFailsWithoutMessages) {
+    auto header = v2::Generate();
+    const std::string text =
+        v2::Replaced(header->RecordsText(), "<signedData>", "<signedData zz=\"1\">");
+    ZAVerror parsed = ZAV_ERR_UNEXPECTED;
+    auto copy = v2::ReadBack(text, &parsed);
+    ASSERT_EQ(parsed, ZAV_OK);
+    ::testing::internal::CaptureStderr();
+    const ZAVerror unlocked = copy->SetFEK(header->GetFEK(), 32, 0);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(unlocked, ZAV_ERR_PROCESSING_FAILED);
+    EXPECT_EQ(messages, "");
+}
+
 TEST_F(SignatureV2, KeyAndKindAreCheckedFirst) {
     auto header = v2::Generate();
     std::string out = "kept";
