@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 
 #include "frame/release_object.h"
@@ -16,9 +17,11 @@ static_assert(VARNORV_REST_VERSION_TEXT_COUNT == kClientDetailCount,
 static_assert(VARNORV_REST_VERSION_TEXT_SIZE < kClientDetailSize,
               "every text of the client fits a detail with its NUL");
 
-// Copies text (at most capacity - 1 characters of it) with a NUL when it is long enough to keep.
-void KeepIfLongEnough(char* detail, const char* text, size_t capacity) {
-    const size_t length = strnlen(text, capacity - 1);
+// Copies text with a NUL into detail when it is long enough to keep. span is the size of the
+// field the text lies in: a text that fills it without a NUL is read no further, and none is kept
+// longer than a detail holds.
+void KeepIfLongEnough(char* detail, const char* text, size_t span) {
+    const size_t length = strnlen(text, std::min(span, kClientDetailSize - 1));
     if (length < kClientDetailMinLength) {
         return;
     }
@@ -65,7 +68,7 @@ ZAVerror ZAVGetClientVersion(const char* serviceHost, ZAVClientDetails** out, Re
     ClientVersionTexts texts;
     memset(&texts, 0, sizeof(texts));
     for (size_t i = 0; i < kClientDetailCount; ++i) {
-        KeepIfLongEnough(texts.text[i], answer.text[i], VARNORV_REST_VERSION_TEXT_SIZE + 1);
+        KeepIfLongEnough(texts.text[i], answer.text[i], VARNORV_REST_VERSION_TEXT_SIZE);
     }
     ZAVClientDetailsImpl* details = new (std::nothrow) ZAVClientDetailsImpl();
     if (details == nullptr) {

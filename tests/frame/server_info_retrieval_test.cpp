@@ -264,11 +264,19 @@ TEST_F(ServerInfoRetrievalTest, WithoutAWayToTheServiceTheCacheAnswers) {
         {"nothing cached, offline", true, 1, kServiceHost, ZAV_ERR_NOT_AVAILABLE},
         {"nothing cached, no host", true, 0, nullptr, ZAV_ERR_NOT_AVAILABLE},
     };
-    for (const Case& c : cases) {
-        Start(c.withProvider, c.offline);
-        EXPECT_EQ(Get(0, 0, c.host), c.expected) << c.what;
-        EXPECT_EQ(out_.info, nullptr) << c.what;
-        CleanupZAVLib();
+    // Without a way to the service the sign-in is never looked at, so a missing one changes
+    // nothing.
+    for (ZAVAuthenticationInfo* const signIn : {static_cast<ZAVAuthenticationInfo*>(signIn_),
+                                                static_cast<ZAVAuthenticationInfo*>(nullptr)}) {
+        for (const Case& c : cases) {
+            Start(c.withProvider, c.offline);
+            EXPECT_EQ(ZAVGetServerInfoWithVersionEx(kCustomer, kDomain, c.host, signIn, &out_.info,
+                                                    &rcd_, 0, 0),
+                      c.expected)
+                << c.what << (signIn == nullptr ? ", no sign-in" : "");
+            EXPECT_EQ(out_.info, nullptr) << c.what;
+            CleanupZAVLib();
+        }
     }
     EXPECT_TRUE(backend_.Calls().empty());
 }
@@ -408,27 +416,35 @@ TEST_F(ServerInfoRetrievalTest, ServiceAddressLosesOneScheme) {
     }
 }
 
-TEST_F(ServerInfoRetrievalTest, UndecodableTextsGiveAWarningAndAServerInfoWithoutThem) {
+TEST_F(ServerInfoRetrievalTest, UndecodableTextsGiveAWarningButAnAbsentExtraTextDoesNot) {
     struct Case {
         const char* what;
         std::string htmlTemplate;
+        bool extraPresent;
         std::string extraText;
+        ZAVerror expected;
         bool hasTemplate;
         bool hasExtra;
     };
+    const std::string goodTemplate = Base64(Template("v2.0", "default"));
     const Case cases[] = {
-        {"template not Base64", "not Base64!", Base64("extra text"), false, true},
-        {"no template", "", Base64("extra text"), false, true},
-        {"extra text not Base64", Base64(Template("v2.0", "default")), "a", true, false},
-        {"neither decodes", "@@@@", "a", false, false},
+        {"template not Base64", "not Base64!", true, Base64("extra text"), ZAV_WARN_SETTINGS_DECODE,
+         false, true},
+        {"no template", "", true, Base64("extra text"), ZAV_WARN_SETTINGS_DECODE, false, true},
+        {"extra text not Base64", goodTemplate, true, "a", ZAV_WARN_SETTINGS_DECODE, true, false},
+        {"neither decodes", "@@@@", true, "a", ZAV_WARN_SETTINGS_DECODE, false, false},
+        // Unlike the template, the extra text is optional: empty or missing is no fault.
+        {"extra text empty", goodTemplate, true, "", ZAV_OK, true, false},
+        {"no extra text", goodTemplate, false, "", ZAV_OK, true, false},
     };
     Start(false);
     for (const Case& c : cases) {
         EditSettings([&](StoredAnswers& stored) {
             stored.htmlTemplate = c.htmlTemplate;
+            stored.hasExtraText = c.extraPresent;
             stored.extraText = c.extraText;
         });
-        ASSERT_EQ(Get(0, 0), ZAV_WARN_SETTINGS_DECODE) << c.what;
+        ASSERT_EQ(Get(0, 0), c.expected) << c.what;
         ASSERT_NE(out_.info, nullptr) << c.what;
         EXPECT_EQ(out_.info->GetHtmlTemplate() != nullptr, c.hasTemplate) << c.what;
         EXPECT_EQ(out_.info->GetExtraText() != nullptr, c.hasExtra) << c.what;
