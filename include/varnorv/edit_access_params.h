@@ -5,8 +5,8 @@
 // destroys it. After a successful call it holds:
 //   url     "https://" + the first document's authentication address +
 //           "/auth/user/editDocumentAccess"
-//   body    { "documentUUIDs": [ "<uuid>", "<uuid>" ] }, the documents' UUID texts in array
-//           order, written as JSON strings
+//   body    { "documentUUIDs": [ "<uuid>", "<uuid>" ] }, the documents' 36-character UUID
+//           texts in array order, each in double quotes
 //   params  "authToken", "customerId", "domainId" (in the map's byte order), each pointing to a
 //           NUL-terminated copy that the library made with new[]
 // Ownership of the params texts: after a successful call the host frees each of the three texts

@@ -1,7 +1,6 @@
 #include "keyservice/edit_access.h"
 
 #include <openssl/crypto.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <memory>
@@ -19,6 +18,7 @@ constexpr char kEditAccessPath[] = "/auth/user/editDocumentAccess";
 constexpr char kBodyStart[] = "{ \"documentUUIDs\": [ ";
 constexpr char kBodySeparator[] = ", ";
 constexpr char kBodyEnd[] = " ] }";
+constexpr char kQuote[] = "\"";
 constexpr char kCustomerIdKey[] = "customerId";
 constexpr char kDomainIdKey[] = "domainId";
 constexpr char kAuthTokenKey[] = "authToken";
@@ -116,13 +116,14 @@ ZAVerror CheckFurtherDocument(const ZAVDocumentHeader* entry, ZAVServerInfo* fir
     return ZAV_OK;
 }
 
-// Appends the document's UUID as the next JSON string of the body.
+// Appends the document's UUID text, in quotes, as the next entry of the body.
 ZAVerror AppendDocument(std::string* body, const ZAVDocumentHeader* document) {
     const std::string uuid = ZAVDocumentHeaderImpl::FromInterface(Reading(document))->UuidText();
+    // Formatting the UUID fails only when memory runs out.
     if (uuid.empty()) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
-    AppendJsonString(body, uuid.c_str());
+    body->append(kQuote).append(uuid).append(kQuote);
     return ZAV_OK;
 }
 
@@ -159,24 +160,6 @@ ZAVerror FillEditAccessParams(ZAVAuthenticationInfo* authInfo,
 
 }  // namespace
 
-void AppendJsonString(std::string* out, const char* text) {
-    out->push_back('"');
-    for (const char* p = text; *p != '\0'; ++p) {
-        const unsigned char byte = static_cast<unsigned char>(*p);
-        if (byte == '"' || byte == '\\') {
-            out->push_back('\\');
-            out->push_back(static_cast<char>(byte));
-        } else if (byte < 0x20) {
-            char escaped[7];
-            snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
-            out->append(escaped);
-        } else {
-            out->push_back(static_cast<char>(byte));
-        }
-    }
-    out->push_back('"');
-}
-
 bool IsPlainServiceAddress(const char* address) {
     if (address == nullptr || address[0] == '\0') {
         return false;
@@ -204,6 +187,8 @@ ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
     if (first->GetVersion() == kVersion1Header) {
         return ZAV_ERR_UNSUPPORTED_VERSION;
     }
+    // Without an address the URL would name no host of the tenant's: URL readers take
+    // "https:///auth/user/..." for the host "auth".
     const char* authUrl = tenant->GetAuthUrl();
     if (authUrl == nullptr || authUrl[0] == '\0') {
         return ZAV_ERR_MISSING_FIELD;

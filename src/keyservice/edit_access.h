@@ -5,23 +5,17 @@
 // ZAVRegisterAndEditAccess registers without the edit flag and reports a missing permission or
 // request as a warning. All three are declared in varnorv/varnorv.h.
 //
-// Contract: the request is built from outside texts (the tenant's authentication address, the
-// documents' UUID texts, the user's token), so the body is written as JSON with every text
-// escaped, and an authentication address that could end the URL's host part early or change
-// what the URL names is refused. The body and the URL carry no secret; the token travels only
-// in the params map, as a copy the host frees. No lock; the sign-in may be refreshed in place by
-// the registration.
+// Contract: the URL is built from the tenant's authentication address as the first document's
+// server info holds it, and that address may come from a document file; one that could end the
+// URL's host part early or change what the URL names is refused, since the host sends the user's
+// token to that URL. The body names only UUID texts, which the library formats itself (hex digits
+// and dashes). The body and the URL carry no secret; the token travels only in the params map,
+// as a copy the host frees. No lock; the sign-in may be refreshed in place by the registration.
 //
 // Request body, with one entry per document in array order:
 //   { "documentUUIDs": [ "<uuid 1>", "<uuid 2>" ] }
 // exactly these separators and spaces, no line break.
 #pragma once
-
-#include <string>
-
-// Appends text to *out as a JSON string with its quotes: '"' and '\' are escaped with a
-// backslash, the bytes below 0x20 as \u00XX; every other byte is copied as it is.
-void AppendJsonString(std::string* out, const char* text);
 
 // Whether address can stand between "https://" and the request path as it is: not empty, and
 // no control byte, space, DEL, nor any of "#<>?@\^`{|}, which would end the host part early,

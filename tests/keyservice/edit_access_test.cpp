@@ -17,26 +17,6 @@ using service_test::SignInBlock;
 using service_test::UuidText;
 using varnorv_test::ServiceCall;
 
-TEST(EditAccessJson, TextsBecomeJsonStringsWithEveryQuoteBackslashAndControlByteEscaped) {
-    const struct {
-        const char* text;
-        const char* json;
-    } cases[] = {
-        {"0a1b2c3d-0000-4000-8000-00000000abcd", "\"0a1b2c3d-0000-4000-8000-00000000abcd\""},
-        {"", "\"\""},
-        {"a\"b", "\"a\\\"b\""},
-        {"a\\b", "\"a\\\\b\""},
-        {"\" ] }, { \"x\": [ \"", "\"\\\" ] }, { \\\"x\\\": [ \\\"\""},
-        {"line\nbreak\ttab\x01\x1f", "\"line\\u000abreak\\u0009tab\\u0001\\u001f\""},
-        {"caf\xc3\xa9 \x7f", "\"caf\xc3\xa9 \x7f\""},
-    };
-    for (const auto& c : cases) {
-        std::string out = "[";
-        AppendJsonString(&out, c.text);
-        EXPECT_EQ(out, std::string("[") + c.json) << c.text;
-    }
-}
-
 TEST(EditAccessUrl, OnlyAPlainHostAndPathMayStandInTheUrl) {
     const struct {
         const char* address;
@@ -303,15 +283,32 @@ TEST_F(EditAccessV2Test, FurtherDocumentRefusalsEmptyTheStructure) {
     }
 }
 
+// An address that would send the request, and the token with it, to some other host is refused
+// before anything is written. A parsed document brings its own addresses, so the test gives one
+// to the header's embedded server info.
 TEST_F(EditAccessV2Test, AuthenticationAddressThatWouldChangeTheUrlIsRefused) {
-    ZAVServerInfoImpl crooked;
-    service_test::InitTenantV2(&crooked, service_test::kCustomerId,
-                               "https://evil.test#auth.example.com");
-    HeaderPtr header = GenerateFor(&crooked);
-    ASSERT_NE(header, nullptr);
-    const ZAVDocumentHeader* one[] = {header.get()};
-    EXPECT_EQ(ZAVGetEditAccessParams(OwnSignIn(), one, 1, params_), ZAV_ERR_INVALID_DATA);
-    ExpectParamsUntouched();
+    const struct {
+        const char* authUrl;
+        ZAVerror expected;
+    } cases[] = {
+        {"", ZAV_ERR_MISSING_FIELD},
+        {" \t ", ZAV_ERR_MISSING_FIELD},
+        {"https://evil.test#auth.example.com", ZAV_ERR_INVALID_DATA},
+        {"https://auth.example.com@evil.test", ZAV_ERR_INVALID_DATA},
+    };
+    ZAVAuthenticationInfo* signIn = OwnSignIn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.authUrl);
+        HeaderPtr header = GenerateFor(&tenantV2_);
+        ASSERT_NE(header, nullptr);
+        service_test::InitTenantV2(static_cast<ZAVServerInfoImpl*>(header->GetServerInfo()),
+                                   service_test::kCustomerId, c.authUrl);
+        ASSERT_STREQ(header->GetServerInfo()->GetAuthUrl(),
+                     c.expected == ZAV_ERR_MISSING_FIELD ? "" : c.authUrl + 8);
+        const ZAVDocumentHeader* one[] = {header.get()};
+        EXPECT_EQ(ZAVGetEditAccessParams(signIn, one, 1, params_), c.expected);
+        ExpectParamsUntouched();
+    }
 }
 
 TEST_F(EditAccessV2Test, AuthorizeRegistersWithTheEditFlagAndPreparesTheRequest) {
