@@ -107,8 +107,14 @@ ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo, ZAVDocume
     if (unlocked != ZAV_OK) {
         return unlocked;
     }
-    // Any other key length would not be the document's key in the new header.
-    if (header->GetFEKLength() != kConvertedKeyLength) {
+    // A cached key block may grant caching without holding a key, and the new header takes
+    // exactly 32 key bytes: anything else would protect the document under zeros or a padded
+    // key instead of its own.
+    const uint32_t keyLength = header->GetFEKLength();
+    if (keyLength == 0) {
+        return ZAV_ERR_NO_FEK;
+    }
+    if (keyLength != kConvertedKeyLength) {
         return ZAV_ERR_INVALID_FEK;
     }
     HeldServerInfo target;

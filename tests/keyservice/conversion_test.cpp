@@ -195,6 +195,36 @@ TEST_F(ConversionTest, AnyUnlockResultButZeroEndsTheConversion) {
     EXPECT_EQ(backend_.Count(ServiceCall::kClientSettings), 0u);
 }
 
+// The service cannot be reached and the provider's key block grants caching, so the unlock
+// answers 0; but that block holds no key, or not a whole one, and the new header would take 32
+// bytes of zeros or padding for the document's key.
+TEST_F(ConversionTest, UnlockThatLeavesNoWholeKeyEndsTheConversion) {
+    const struct {
+        const char* label;
+        int32_t keyLength;
+        ZAVerror expected;
+    } cases[] = {
+        {"no key", 0, ZAV_ERR_NO_FEK},
+        {"half a key", 16, ZAV_ERR_INVALID_FEK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> key = fek_;
+        const int32_t length = c.keyLength;
+        provider_.SetAction(Operation::kLoadDocumentKey,
+                            [key, length](const varnorv_test::RecordingCacheProvider::Call& call) {
+                                if (length > 0) {
+                                    call.header->SetFEK(key.data(), length, 7);
+                                }
+                                call.header->SetPermissions(1, 1, 1, 1, 1, 1, Now() + 3600);
+                            });
+        backend_.Push(ServiceCall::kUnlockDocument, Answer::Transport(0));
+        EXPECT_EQ(Convert(), c.expected);
+        EXPECT_EQ(converted_, Sentinel());
+        EXPECT_EQ(backend_.Count(ServiceCall::kClientSettings), 0u);
+    }
+}
+
 TEST_F(ConversionTest, AnyServerInfoResultButZeroEndsTheConversion) {
     const struct {
         const char* label;
