@@ -48,6 +48,21 @@ void CopyOut(const RestCallData& block, RestCallData* rcd) {
     }
 }
 
+// The checks before a service call made with a sign-in, in their order: a sign-in that can be
+// refreshed, holding its tokens, and a library that may reach the service.
+ZAVerror CheckSignInForCall(ZAVAuthenticationInfo* signIn) {
+    if (signIn == nullptr || signIn->GetRefreshToken()[0] == '\0') {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    if (!signIn->IsValid()) {
+        return ZAV_ERR_INVALID_TOKEN;
+    }
+    if (LibraryState::OfflineMode() != 0) {
+        return ZAV_ERR_OFFLINE;
+    }
+    return ZAV_OK;
+}
+
 // The UUID texts of a permission request; frees whatever was made, on every path.
 class UuidTexts {
   public:
@@ -283,14 +298,9 @@ ZAVerror ZAVRefreshAuthenticationInfo(ZAVAuthenticationInfo* signIn, RestCallDat
 }
 
 ZAVerror ZAVTestAuthenticationInfo(ZAVAuthenticationInfo* signIn, RestCallData* rcd) {
-    if (signIn == nullptr || signIn->GetRefreshToken()[0] == '\0') {
-        return ZAV_ERR_INVALID_ARGUMENT;
-    }
-    if (!signIn->IsValid()) {
-        return ZAV_ERR_INVALID_TOKEN;
-    }
-    if (LibraryState::OfflineMode() != 0) {
-        return ZAV_ERR_OFFLINE;
+    const ZAVerror usable = CheckSignInForCall(signIn);
+    if (usable != ZAV_OK) {
+        return usable;
     }
     ClientSettings settings;
     memset(&settings, 0, sizeof(settings));
@@ -317,14 +327,9 @@ ZAVerror ZAVTestAuthenticationInfo(ZAVAuthenticationInfo* signIn, RestCallData* 
 ZAVerror ZAVCheckPermissions(ZAVServerInfo* /*server*/, ZAVAuthenticationInfo* signIn,
                              ZAVDocumentHeader** documents, int32_t count, uint32_t* capabilities,
                              uint32_t* permissions, RestCallData* rcd) {
-    if (signIn == nullptr || signIn->GetRefreshToken()[0] == '\0') {
-        return ZAV_ERR_INVALID_ARGUMENT;
-    }
-    if (!signIn->IsValid()) {
-        return ZAV_ERR_INVALID_TOKEN;
-    }
-    if (LibraryState::OfflineMode() != 0) {
-        return ZAV_ERR_OFFLINE;
+    const ZAVerror usable = CheckSignInForCall(signIn);
+    if (usable != ZAV_OK) {
+        return usable;
     }
     UuidTexts uuids;
     if (documents != nullptr && count != 0) {

@@ -9,6 +9,7 @@
 
 #include "frame/release_object.h"
 #include "frame/server_info.h"
+#include "varnorv/cache_provider.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ static_assert(sizeof(ZAVClientDetails) == sizeof(void*), "interfaces hold only t
 static_assert(sizeof(ZAVDocumentHeader) == sizeof(void*), "interfaces hold only their vtable");
 static_assert(std::has_virtual_destructor<ZAVServerInfo>::value, "virtual destructor");
 static_assert(std::has_virtual_destructor<ZAVDocumentHeader>::value, "virtual destructor");
+static_assert(sizeof(ZAVCacheProvider) == sizeof(void*), "the provider interface holds no data");
+static_assert(std::has_virtual_destructor<ZAVCacheProvider>::value, "virtual destructor first");
 
 // The vtable slot of a virtual operation. Under the Itanium C++ ABI a pointer to a virtual
 // member holds 1 + the byte offset of its slot; the virtual destructor takes slots 0 and 1, so
@@ -104,6 +107,26 @@ TEST(Interfaces, ClientDetailsOperationsKeepTheirSlots) {
         VtableSlot(&D::Release),
     };
     EXPECT_EQ(slots, ConsecutiveSlots(7));
+}
+
+// The library calls the host's provider by position: an operation that moves calls the wrong one
+// in every host built before the move.
+TEST(CacheProviderTable, OperationsKeepTheirSlots) {
+    using P = ZAVCacheProvider;
+    const std::vector<size_t> slots = {
+        VtableSlot(&P::Reserved2),
+        VtableSlot(&P::GetServerInfo),
+        VtableSlot(&P::Reserved4),
+        VtableSlot(&P::GetDefaultServerInfo),
+        VtableSlot(&P::Reserved6),
+        VtableSlot(&P::GetAuthenticationInfo),
+        VtableSlot(&P::SaveAuthenticationInfo),
+        VtableSlot(&P::RemoveAuthenticationInfo),
+        VtableSlot(&P::LoadDocumentKey),
+        VtableSlot(&P::SaveDocumentKey),
+        VtableSlot(&P::RemoveDocumentKey),
+    };
+    EXPECT_EQ(slots, ConsecutiveSlots(11));
 }
 
 // A minimal sign-in that overrides nothing beyond the pure operations, so GetUserID is the

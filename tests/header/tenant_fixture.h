@@ -1,21 +1,15 @@
-// A tenant for the header tests: one RSA-4096 key pair per test program, made with OpenSSL
-// directly so that the tests also hold its private key (the crypto library never hands one out),
-// and a second, smaller pair that does not belong to the tenant.
-//
-// Keys are Base64 DER texts as the library takes them: the public key as SubjectPublicKeyInfo,
-// the private key as PKCS#8. Key generation is slow, so each pair is made once, on first use.
+// A tenant for the header tests: one RSA-4096 key pair per test program, whose private key the
+// tests also hold, and a second, smaller pair that does not belong to the tenant. Each pair is
+// made once, on first use.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "frame/server_info.h"
 #include "header/v1_formats_fixture.h"
+#include "support/rsa_keys.h"
 
 namespace tenant {
 
@@ -23,41 +17,9 @@ constexpr char kCustomerId[] = "customer-7";
 constexpr char kDomainId[] = "domain-7";
 constexpr char kTemplate[] = "<html><head><title>t</title></head><body>protected";
 
-struct KeyPair {
-    std::string publicKey;
-    std::string privateKey;
-};
-
-inline std::string Base64Text(const unsigned char* bytes, int length) {
-    std::vector<unsigned char> text(4 * ((static_cast<size_t>(length) + 2) / 3) + 1);
-    const int written = EVP_EncodeBlock(text.data(), bytes, length);
-    return std::string(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(written));
-}
-
-inline KeyPair MakeKeyPair(unsigned int bits) {
-    KeyPair pair;
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits));
-    if (key == nullptr) {
-        return pair;
-    }
-    unsigned char* der = nullptr;
-    int length = i2d_PUBKEY(key, &der);
-    if (length > 0) {
-        pair.publicKey = Base64Text(der, length);
-    }
-    OPENSSL_free(der);
-    PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(key);
-    der = nullptr;
-    length = info != nullptr ? i2d_PKCS8_PRIV_KEY_INFO(info, &der) : 0;
-    if (length > 0) {
-        pair.privateKey = Base64Text(der, length);
-        OPENSSL_cleanse(der, static_cast<size_t>(length));
-    }
-    OPENSSL_free(der);
-    PKCS8_PRIV_KEY_INFO_free(info);
-    EVP_PKEY_free(key);
-    return pair;
-}
+using varnorv_test::Base64Text;
+using varnorv_test::KeyPair;
+using varnorv_test::MakeKeyPair;
 
 // The tenant's key pair.
 inline const KeyPair& TenantKeys() {

@@ -16,7 +16,7 @@
 #include "frame/server_info.h"
 #include "header/header_v1.h"
 #include "header/recovery_block.h"
-#include "varnorv/crypt.h"
+#include "support/rsa_keys.h"
 
 namespace v1_formats {
 
@@ -28,19 +28,7 @@ constexpr uint64_t kRecoveryNonce = 0x0123456789abcdefULL;
 
 // The Base64 public key of one RSA-2048 key pair, made once per test program.
 inline const std::string& TenantPublicKey() {
-    static const std::string key = [] {
-        CryptoContext* context = nullptr;
-        std::string text;
-        if (InitCryptoContext(&context, 0) == 0 && GenerateNewRSAKey(context, 2048) == 0) {
-            char buffer[2048] = {};
-            uint32_t length = sizeof(buffer);
-            if (ExportRSAPubKey(context, buffer, &length) == 0) {
-                text.assign(buffer);
-            }
-        }
-        CleanupCryptoContext(context);
-        return text;
-    }();
+    static const std::string key = varnorv_test::MakeKeyPair(2048).publicKey;
     return key;
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
-#include <time.h>
 
 #include <memory>
 #include <string>
@@ -12,7 +11,7 @@
 #include "frame/library_state.h"
 #include "frame/server_info.h"
 #include "header/header_v1.h"
-#include "header/v1_formats_fixture.h"
+#include "keyservice/service_fixture.h"
 #include "restclient/key_service_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
@@ -23,6 +22,9 @@ namespace {
 
 using key_service_test::Base64;
 using key_service_test::WrapWith;
+using service_test::kClientFlag;
+using service_test::Now;
+using service_test::SignInBlock;
 using varnorv_test::Answer;
 using varnorv_test::AnswerBlocks;
 using varnorv_test::RecordedCall;
@@ -30,11 +32,8 @@ using varnorv_test::RecordingCacheProvider;
 using varnorv_test::ServiceCall;
 using Operation = RecordingCacheProvider::Operation;
 
-constexpr uint8_t kClientFlag = 5;
 // The permission bytes of the service's answer that grant permissions 1, 2 and 6.
 constexpr uint8_t kGrantWithCaching[6] = {1, 0, 1, 0, 0, 1};
-
-int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
 
 void SetKeyText(UnlockResponse* response, const std::string& text) {
     ASSERT_LT(text.size(), sizeof(response->documentKey));
@@ -52,28 +51,15 @@ UnlockResponse MakeResponse(const std::string& keyText, const uint8_t (&bytes)[6
     return response;
 }
 
-AuthContext SignInBlock(const char* accessToken, const char* refreshToken) {
-    AuthContext context;
-    memset(&context, 0, sizeof(context));
-    strncpy(context.accessToken, accessToken, sizeof(context.accessToken) - 1);
-    strncpy(context.refreshToken, refreshToken, sizeof(context.refreshToken) - 1);
-    context.accessExpiry = Now() + 600;
-    context.refreshExpiry = Now() + 3600;
-    context.sessionExpiry = Now() + 7200;
-    return context;
-}
-
-// A started library whose service calls reach a scripted backend; a version-1 header of the
-// test tenant whose key the test knows, locked again as a parsed header would be; and a sign-in
-// of the same service host, written in other letter case and with other tenant ids, since the
-// unlock compares only the host.
-class UnlockTest : public ::testing::Test {
+// A version-1 header of the test tenant whose key the test knows, locked again as a parsed header
+// would be; and a sign-in of the same service host, written in other letter case and with other
+// tenant ids, since the unlock compares only the host.
+class UnlockTest : public service_test::ServiceTest {
   protected:
     UnlockTest()
         : signInServer_("other-customer", "other-domain", "https://auth.example.com",
                         "KMS.Example.COM", nullptr, nullptr, nullptr, 1700000000, 1, nullptr,
                         nullptr, nullptr) {
-        v1_formats::InitTenant(&tenant_);
         ZAVDocumentHeader* generated = nullptr;
         const ZAVerror made = ZAVGenerateHeader(&tenant_, "report.txt", 1600000000, &generated);
         EXPECT_GT(made, ZAV_ERR_SERVICE_CLIENT);
@@ -84,10 +70,6 @@ class UnlockTest : public ::testing::Test {
         }
         const AuthContext block = SignInBlock("access-1", "refresh-1");
         signIn_ = new ZAVAuthenticationInfoImpl(&signInServer_, "alice", &block);
-        backend_.EditAnswers([](varnorv_test::StoredAnswers& stored) {
-            stored.signIn = SignInBlock("access-2", "refresh-2");
-        });
-        memset(&rcd_, 0xab, sizeof(rcd_));
     }
 
     ~UnlockTest() override {
@@ -95,17 +77,9 @@ class UnlockTest : public ::testing::Test {
             header()->Release();
         }
         signIn_->Release();
-        // Forget the provider but keep the library's key pair: it is slow to make.
-        InitZAVLib(nullptr, 0, 0, nullptr, nullptr);
     }
 
     void SetUp() override { ASSERT_NE(header_, nullptr); }
-
-    void Start(bool withProvider = true, uint8_t offline = 0) {
-        ASSERT_EQ(
-            InitZAVLib(withProvider ? &provider_ : nullptr, kClientFlag, offline, nullptr, nullptr),
-            ZAV_OK);
-    }
 
     ZAVDocumentHeader* header() { return header_->AsInterface(); }
 
@@ -138,25 +112,10 @@ class UnlockTest : public ::testing::Test {
                memcmp(header()->GetFEK(), fek_.data(), fek_.size()) == 0;
     }
 
-    bool RcdUntouched() const {
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&rcd_);
-        for (size_t i = 0; i < sizeof(rcd_); ++i) {
-            if (bytes[i] != 0xab) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    varnorv_test::ScriptedBackend backend_;
-    varnorv_test::ScopedBackend installed_{&backend_};
-    RecordingCacheProvider provider_;
-    ZAVServerInfoImpl tenant_;
     ZAVServerInfoImpl signInServer_;
     ZAVDocumentHeaderImpl* header_ = nullptr;
     std::vector<uint8_t> fek_;
     ZAVAuthenticationInfo* signIn_ = nullptr;
-    RestCallData rcd_;
 };
 
 TEST_F(UnlockTest, NullHeaderOrSignInIsRefusedBeforeAnyCall) {
