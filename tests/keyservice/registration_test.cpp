@@ -166,6 +166,20 @@ TEST_F(RegistrationTest, CachedCurrentSignInServesAndIsReleased) {
     EXPECT_EQ(releases_, 1);
 }
 
+// The cached sign-in's access has run out and the service client cannot refresh it: the current
+// sign-in still comes with a warning, and it is still good for the registration.
+TEST_F(RegistrationTest, CachedSignInDeliveredWithAWarningServes) {
+    Start();
+    CacheCurrentSignIn(NewSignIn(service_test::kCustomerId, service_test::kDomainId,
+                                 service_test::kServiceHost,
+                                 SignInBlock("cached-1", "refresh-c", -60, 3600)));
+    backend_.Push(ServiceCall::kRefreshToken, Answer::ClientFailure(-5));
+    ASSERT_EQ(ZAVRegisterDocument(header_.get(), nullptr, &rcd_), ZAV_OK);
+    EXPECT_EQ(OnlyRegistration().accessToken, "cached-1");
+    EXPECT_EQ(backend_.Count(ServiceCall::kRefreshToken), 1u);
+    EXPECT_EQ(releases_, 1);
+}
+
 TEST_F(RegistrationTest, SignInOfAnotherTenantIsRefusedAndACachedOneReleased) {
     const struct {
         const char* label;
