@@ -81,6 +81,9 @@ ZAVerror LayOutTemplate(const char* templateText, TemplateLayout* layout) {
         return ZAV_ERR_TEMPLATE_INVALID;
     }
     const size_t headEnd = headClose + TextLength(kHeadEndTag);
+    // The head is known from here on, also when the body then cannot be cut.
+    layout->headBegin = headBegin;
+    layout->headEnd = headEnd;
     const size_t bodyBegin = text.find(kBodyStartTag, headEnd);
     if (bodyBegin == kNone) {
         return ZAV_ERR_TEMPLATE_INVALID;
@@ -105,8 +108,6 @@ ZAVerror LayOutTemplate(const char* templateText, TemplateLayout* layout) {
             return ZAV_ERR_TEMPLATE_INVALID;
         }
     }
-    layout->headBegin = headBegin;
-    layout->headEnd = headEnd;
     layout->bodyBegin = bodyBegin;
     layout->cut = cut;
     return ZAV_OK;

@@ -160,7 +160,8 @@ ZAVerror BuildPrologue(const char* templateText, std::string* out);
 // Cuts the template into head, body and tail; ZAV_ERR_TEMPLATE_INVALID when it lacks "<head>",
 // a "</head>" behind it, a "<body>" behind that, or (with no "</form>" in the body) "</body>".
 // The cut point is the last "</form>" behind "<body>", moved back over the spaces before it
-// (then also the tail point), or else the first "</body>".
+// (then also the tail point), or else the first "</body>". A template refused for its body
+// still has its head in the layout (headEnd is 0 only when there is no head).
 ZAVerror LayOutTemplate(const char* templateText, TemplateLayout* layout);
 
 // The tail that follows the content input: the template from tailPoint through the end of the

@@ -200,6 +200,11 @@ ZAVerror EnvelopeStream::OpenNext(EncryptStreamContext* ctx, const uint8_t* in, 
         outLen == nullptr || *outLen == 0 || (in == nullptr && inLen > 0)) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
+    // A First that did not write the whole head leaves the context unstarted; content behind
+    // a broken head would make an envelope that no reader opens.
+    if (ctx->started == 0) {
+        return ZAV_ERR_INVALID_ARGUMENT;
+    }
     const ZAVerror able = CheckHeaderFor(ctx->header, true);
     if (Failed(able)) {
         return able;
@@ -348,10 +353,15 @@ ZAVerror EnvelopeStream::WriteTemplateHead() {
     const char* text = header->GetHtmlTemplate();
     TemplateLayout layout;
     const ZAVerror laidOut = LayOutTemplate(text, &layout);
-    if (Failed(laidOut)) {
+    if (layout.headEnd == 0) {
         return laidOut;
     }
+    // The head goes out before the body is looked for, so a template refused for its body
+    // leaves the head behind the objects, as any other failure leaves what was written.
     ZAVerror result = Append(text + layout.headBegin, layout.headEnd - layout.headBegin);
+    if (!Failed(result)) {
+        result = laidOut;
+    }
     if (!Failed(result)) {
         result = Append(text + layout.bodyBegin, layout.cut - layout.bodyBegin);
     }

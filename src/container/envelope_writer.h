@@ -72,7 +72,8 @@ struct EnvelopeStream {
     ZAVerror OpenFirst(EncryptStreamContext* ctx, ZAVDocumentHeader* header, uint8_t* out,
                        uint32_t* outLen);
     // Continues the stream of ctx: its header, plaintext offset and content cipher (which the
-    // stream then holds until the caller hands it back with ReleaseCipherTo).
+    // stream then holds until the caller hands it back with ReleaseCipherTo). A context that
+    // First has not started is refused like a missing argument.
     ZAVerror OpenNext(EncryptStreamContext* ctx, const uint8_t* in, uint32_t inLen, uint8_t* out,
                       uint32_t* outLen);
     // Hands the content cipher (or none) and, after a successful piece, the plaintext offset
@@ -135,7 +136,9 @@ ZAVerror EncryptBufferV2(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
 ZAVerror EncryptBufferFirstV2(EncryptStreamContext* ctx, ZAVDocumentHeader* header, uint8_t* out,
                               uint32_t* outLen);
 // Every piece but the last holds whole plain chunks. The piece that ends the stream writes the
-// default tail, since the template's tail point is not kept between calls.
+// default tail, since the template's tail point is not kept between calls. A context that First
+// did not start is refused (ZAV_ERR_INVALID_ARGUMENT); a piece that would take the stream past
+// 4 GiB - 1 bytes of plaintext fails with ZAV_ERR_PROCESSING_FAILED and ends the stream.
 ZAVerror EncryptBufferNextV2(EncryptStreamContext* ctx, const uint8_t* in, uint32_t inLen,
                              uint8_t* out, uint32_t* outLen, bool last);
 

@@ -214,6 +214,47 @@ TEST(EnvelopeWriter, FirstStartsTheContextOnlyAfterItsChecks) {
     EXPECT_EQ(context.started, 0);
     EXPECT_EQ(context.header, header.get());
     EXPECT_EQ(context.plaintextOffset, 0u);
+    // No content goes behind the broken head.
+    const Bytes plain = PlainText(10);
+    Bytes piece(10000, 0);
+    length = static_cast<uint32_t>(piece.size());
+    EXPECT_EQ(ZAVEncryptBufferNext(&context, plain.data(), 10, piece.data(), &length, true),
+              ZAV_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(length, piece.size());
+    EXPECT_EQ(piece, Bytes(10000, 0));
+    EXPECT_EQ(context.fekContext, nullptr);
+}
+
+TEST(EnvelopeWriter, AStreamEndsBeforeItsPlaintextCountWouldWrap) {
+    HeaderPtr header = GenerateV2Header();
+    ASSERT_TRUE(header);
+    Bytes out(100000);
+    const Bytes plain = PlainText(512);
+    // A stream that has encrypted almost 4 GiB (the count the context carries is 32 bits).
+    auto almostFull = [&](EncryptStreamContext* context) {
+        uint32_t length = static_cast<uint32_t>(out.size());
+        ASSERT_EQ(ZAVEncryptBufferFirst(context, header.get(), out.data(), &length), ZAV_OK);
+        length = static_cast<uint32_t>(out.size());
+        ASSERT_EQ(ZAVEncryptBufferNext(context, plain.data(), 512, out.data(), &length, false),
+                  ZAV_OK);
+        ASSERT_NE(context->fekContext, nullptr);
+        context->plaintextOffset = UINT32_MAX - 511;
+    };
+    EncryptStreamContext full{};
+    almostFull(&full);
+    uint32_t length = static_cast<uint32_t>(out.size());
+    EXPECT_EQ(ZAVEncryptBufferNext(&full, plain.data(), 512, out.data(), &length, false),
+              ZAV_ERR_PROCESSING_FAILED);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(full.fekContext, nullptr);
+    EXPECT_EQ(full.plaintextOffset, UINT32_MAX - 511);
+    // A last piece that brings the count to exactly 4 GiB - 1 still fits.
+    EncryptStreamContext edge{};
+    almostFull(&edge);
+    length = static_cast<uint32_t>(out.size());
+    EXPECT_EQ(ZAVEncryptBufferNext(&edge, plain.data(), 511, out.data(), &length, true), ZAV_OK);
+    EXPECT_EQ(edge.plaintextOffset, UINT32_MAX);
+    EXPECT_EQ(edge.fekContext, nullptr);
 }
 
 TEST(EnvelopeWriter, BufferTooSmallReportsTheNeededSize) {
@@ -233,22 +274,31 @@ TEST(EnvelopeWriter, BufferTooSmallReportsTheNeededSize) {
 }
 
 TEST(EnvelopeWriter, TemplatesThatCannotBeCutAreRefused) {
-    const char* const templates[] = {
-        "<html><HEAD></HEAD><body></body></html>",
-        "<html><head></head>no body",
-        "<html><head></head><body>no end",
+    struct Case {
+        const char* text;
+        // What the output ends with when the refusal comes: the head goes out before the body
+        // is looked for.
+        const char* writtenEnd;
     };
-    for (const char* text : templates) {
-        HeaderPtr header = GenerateV2Header(text);
+    const Case cases[] = {
+        {"<html><HEAD></HEAD><body></body></html>", "></object> \n\n"},
+        {"<html><head></head>no body", "></object> \n\n<head></head>"},
+        {"<html><head></head><body>no end", "></object> \n\n<head></head>"},
+    };
+    for (const auto& c : cases) {
+        HeaderPtr header = GenerateV2Header(c.text);
         ASSERT_TRUE(header);
         const Bytes plain = PlainText(10);
         Bytes out(ZAVGetEncryptBufferSize(header.get(), 10));
         uint32_t length = static_cast<uint32_t>(out.size());
         EXPECT_EQ(ZAVEncryptBuffer(header.get(), plain.data(), 10, out.data(), &length),
                   ZAV_ERR_TEMPLATE_INVALID)
-            << text;
+            << c.text;
         // What was written before the refusal is reported.
-        EXPECT_GT(length, 0u) << text;
+        const std::string written = AsText(Bytes(out.begin(), out.begin() + length));
+        const std::string end = c.writtenEnd;
+        ASSERT_GE(written.size(), end.size()) << c.text;
+        EXPECT_EQ(written.substr(written.size() - end.size()), end) << c.text;
     }
     HeaderPtr header = GenerateV2Header("<!DOCTYPE html<html<head></head><body></body>");
     ASSERT_TRUE(header);
