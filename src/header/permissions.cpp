@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "header/custom_data.h"
 #include "header/header_v1.h"
 #include "header/signature.h"
 #include "varnorv/crypt.h"
@@ -61,6 +62,11 @@ ZAVerror ZAVDocumentHeaderImpl::SetTag(const char* newTag) {
         if (newTag != nullptr && newTag[0] != '\0') {
             const size_t length = strnlen(newTag, kTagMaxLength + 1);
             if (length > kTagMaxLength) {
+                return ZAV_ERR_INVALID_ARGUMENT;
+            }
+            // The records carry the tag as XML text; a tag that XML cannot carry would leave
+            // records that can never be read back.
+            if (!IsXmlText(std::string(newTag, length).c_str())) {
                 return ZAV_ERR_INVALID_ARGUMENT;
             }
             const int32_t encodedLength = Base64GetEncodeLength(static_cast<uint32_t>(length));

@@ -210,6 +210,18 @@ TEST_F(CustomData, OwnerAndChannelThatXmlCannotCarryAreRefused) {
     EXPECT_TRUE(header->IsValid());
 }
 
+TEST_F(CustomData, TagThatXmlCannotCarryIsRefused) {
+    ASSERT_EQ(header->SetTag("tag-1"), ZAV_OK);
+    const std::string records = header->RecordsText();
+    for (const char* text : {"\xff", "a\x1b", "\xc0\x80"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(header->SetTag(text), ZAV_ERR_INVALID_ARGUMENT);
+    }
+    EXPECT_STREQ(header->GetTag(), "tag-1");
+    EXPECT_EQ(header->RecordsText(), records);
+    EXPECT_TRUE(header->IsValid());
+}
+
 TEST_F(CustomData, HeaderWithoutItsKeyRefusesSignedChanges) {
     ZAVerror parsed = ZAV_ERR_UNEXPECTED;
     auto locked = v2::ReadBack(header->RecordsText(), &parsed);

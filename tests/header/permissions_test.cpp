@@ -93,6 +93,18 @@ TEST_F(Tag, LongestTagIs512Characters) {
     EXPECT_EQ(header->RecordsText(), records);
 }
 
+TEST_F(Tag, TagThatXmlCannotCarryIsRefused) {
+    auto header = GenerateHeader();
+    ASSERT_EQ(header->SetTag("tag-1"), ZAV_OK);
+    const std::string records = header->RecordsText();
+    for (const char* text : {"\xff", "a\x1b", "\xc0\x80"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(header->SetTag(text), ZAV_ERR_INVALID_ARGUMENT);
+    }
+    EXPECT_STREQ(header->GetTag(), "tag-1");
+    EXPECT_EQ(header->RecordsText(), records);
+}
+
 TEST_F(Tag, SettingResignsAndSerialises) {
     auto header = GenerateHeader();
     const std::string efek = header->GetEncryptedFEK();
