@@ -175,7 +175,8 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRegisterDocument(ZAVDocumentHeader* hea
 // how the host frees its texts). No service call: params is filled for the documents of one
 // tenant, headers[0] first. -30001 argument faults, -30107 no server info or authentication
 // address in the first header, or a sign-in that is not valid, -30108 a version-1 header,
-// -30102 an authentication address that cannot stand in the URL, -30153 documents of different
+// -30102 an authentication address that cannot stand in the URL, -30135 an authentication
+// address other than that of the sign-in's server info, -30153 documents of different
 // tenants, -30012 no memory. This one function has C++ linkage (its name carries its types).
 VARNORV_API ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
                                             const ZAVDocumentHeader* const* headers, int32_t count,
@@ -202,8 +203,8 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader
 // tag and permissions derived from the ones the unlock granted. The host re-encrypts the content
 // with it and releases it. Any result of the unlock or the server-info retrieval other than 0,
 // warnings included, is returned and no header delivered; -30109 for a header that is not
-// valid, -30001 for one that is not of version 1, -30134 when the unlocked key is not 32 bytes
-// long, -30102 / -40000 for a server info of another version / an incomplete one, -30110 when
+// valid, -30001 for one that is not of version 1, -30151 when the unlock left no key, -30134
+// when the unlocked key is not 32 bytes long, -30102 / -40000 for a server info of another version / an incomplete one, -30110 when
 // none was delivered. *out is written only on success and set to null when the new header cannot
 // be made.
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo,
@@ -252,7 +253,7 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferFirst(EncryptStreamContext
                                                             uint8_t* out, uint32_t* outLen);
 // Encrypts the next piece of the stream; with last set also writes the end of the container and
 // ends the stream. Pieces before the last are whole multiples of the version's unit (512 bytes
-// for version 1).
+// for version 1). A first piece refused as already protected (-30037) also ends the stream.
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferNext(EncryptStreamContext* ctx,
                                                            const uint8_t* in, uint32_t inLen,
                                                            uint8_t* out, uint32_t* outLen,

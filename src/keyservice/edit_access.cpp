@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <string.h>
+#include <strings.h>
 
 #include <memory>
 #include <new>
@@ -195,6 +196,13 @@ ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
     }
     if (!IsPlainServiceAddress(authUrl)) {
         return ZAV_ERR_INVALID_DATA;
+    }
+    // The address comes from a document, which anyone can write; the access token may go only to
+    // the sign-in service the token was issued by.
+    ZAVServerInfo* signInServer = authInfo->GetServerInfo();
+    if (signInServer == nullptr ||
+        strcasecmp(TextOrEmpty(signInServer->GetAuthUrl()), authUrl) != 0) {
+        return ZAV_ERR_SERVER_MISMATCH;
     }
 
     ParamTexts texts;

@@ -295,6 +295,9 @@ TEST_F(EditAccessV2Test, AuthenticationAddressThatWouldChangeTheUrlIsRefused) {
         {" \t ", ZAV_ERR_MISSING_FIELD},
         {"https://evil.test#auth.example.com", ZAV_ERR_INVALID_DATA},
         {"https://auth.example.com@evil.test", ZAV_ERR_INVALID_DATA},
+        // A plain host, but not the sign-in service that issued the token; letter case aside.
+        {"https://evil.test", ZAV_ERR_SERVER_MISMATCH},
+        {"https://AUTH.example.com", ZAV_OK},
     };
     ZAVAuthenticationInfo* signIn = OwnSignIn();
     for (const auto& c : cases) {
@@ -307,7 +310,9 @@ TEST_F(EditAccessV2Test, AuthenticationAddressThatWouldChangeTheUrlIsRefused) {
                      c.expected == ZAV_ERR_MISSING_FIELD ? "" : c.authUrl + 8);
         const ZAVDocumentHeader* one[] = {header.get()};
         EXPECT_EQ(ZAVGetEditAccessParams(signIn, one, 1, params_), c.expected);
-        ExpectParamsUntouched();
+        if (c.expected != ZAV_OK) {
+            ExpectParamsUntouched();
+        }
     }
 }
 
