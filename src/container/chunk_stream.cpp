@@ -252,7 +252,8 @@ ZAVerror EnvelopeStream::DecryptFile(ZAVDocumentHeader* forHeader, FILE* in, FIL
     if (found != ZAV_OK) {
         return found;
     }
-    return DecryptContent(contentOffset);
+    const ZAVerror result = DecryptContent(contentOffset);
+    return Failed(result) ? result : FlushOutput();
 }
 
 ZAVerror EnvelopeStream::DecryptBuffer(ZAVDocumentHeader* forHeader, const uint8_t* in,

@@ -27,8 +27,8 @@
 #include "varnorv/zav_error.h"
 
 // The version-2 decrypt workers behind the exported functions.
-// Writes the plaintext of the envelope read from in to out, from out's current position. The
-// content value must begin within the file's first 0x80000 bytes.
+// Writes the plaintext of the envelope read from in to out, from out's current position, and
+// flushes out. The content value must begin within the file's first 0x80000 bytes.
 ZAVerror DecryptFileV2(ZAVDocumentHeader* header, FILE* in, FILE* out);
 // *outLen: the capacity of out on entry; the plaintext length, or the needed size with
 // ZAV_ERR_BUFFER_TOO_SMALL, on return. The needed size is GetDecryptedSize(inLen), an upper

@@ -445,11 +445,16 @@ ZAVerror EnvelopeStream::EncryptFile(ZAVDocumentHeader* forHeader, FILE* in, FIL
     plaintextOffset = 0;
     inFile = in;
     outFile = out;
-    const ZAVerror result = WriteHead();
-    if (Failed(result)) {
-        return result;
+    ZAVerror result = WriteHead();
+    if (!Failed(result)) {
+        result = WriteContentAndTail(true);
     }
-    return WriteContentAndTail(true);
+    return Failed(result) ? result : FlushOutput();
+}
+
+ZAVerror EnvelopeStream::FlushOutput() {
+    // A buffered write that fails only when flushed would otherwise pass as success.
+    return outFile != nullptr && fflush(outFile) != 0 ? ZAV_ERR_FILE_WRITE : ZAV_OK;
 }
 
 ZAVerror EncryptFileV2(ZAVDocumentHeader* header, FILE* in, FILE* out) {

@@ -58,6 +58,9 @@ struct EnvelopeStream {
     // The next input byte, not consumed; at the end of the input a value that is neither a
     // quotation mark nor an apostrophe.
     int PeekByte();
+    // Ends a file operation: what the output file still buffers is written out, and a write
+    // that fails then is ZAV_ERR_FILE_WRITE. Nothing to do for a buffer output.
+    ZAVerror FlushOutput();
 
     // Binding steps.
     // Binds header, the plaintext offset, a buffer input and a buffer output, positions 0.
@@ -129,6 +132,7 @@ struct EnvelopeStream {
 
 // The version-2 encrypt workers behind the exported functions; each takes exactly the arguments
 // of its exported function.
+// Writes the envelope from out's current position and flushes out.
 ZAVerror EncryptFileV2(ZAVDocumentHeader* header, FILE* in, FILE* out);
 ZAVerror EncryptBufferV2(ZAVDocumentHeader* header, const uint8_t* in, uint32_t inLen, uint8_t* out,
                          uint32_t* outLen);

@@ -215,6 +215,34 @@ TEST_F(ChunkStream, FileDecryptionLooksForTheContentInTheFirstBlockOnly) {
     EXPECT_EQ(opened, plain);
 }
 
+TEST_F(ChunkStream, FileFailuresInsideTheContentAreReportedNotTakenForItsEnd) {
+    using container_test::FaultyStream;
+    using container_test::kNever;
+    const Bytes plain = PlainText(5000);
+    const Bytes envelope = Protect(plain);
+    const off_t content = static_cast<off_t>(contentOffset_);
+
+    // A plaintext read that fails after the first chunks would otherwise end the content there.
+    FaultyStream plainIn(plain, 2000, kNever);
+    FilePtr protectedOut(tmpfile());
+    EXPECT_EQ(ZAVEncryptFile(header_, plainIn.get(), protectedOut.get()), ZAV_ERR_FILE_READ);
+
+    // Likewise a chunk read; what passed before it is written.
+    FaultyStream protectedIn(envelope, content + 2 * kCipherChunk + 100, kNever);
+    FilePtr plainOut(tmpfile());
+    EXPECT_EQ(ZAVDecryptFile(header_, protectedIn.get(), plainOut.get()), ZAV_ERR_FILE_READ);
+    EXPECT_EQ(container_test::FileContent(plainOut.get()),
+              Bytes(plain.begin(), plain.begin() + 2 * kPlainChunk));
+
+    // Writes that fail only when the stream's buffer is flushed, as the last bytes do.
+    FilePtr plainFile = container_test::FileWith(plain);
+    FaultyStream protectedFull(Bytes(), kNever, static_cast<off_t>(envelope.size()) - 1, true);
+    EXPECT_EQ(ZAVEncryptFile(header_, plainFile.get(), protectedFull.get()), ZAV_ERR_FILE_WRITE);
+    FilePtr protectedFile = container_test::FileWith(envelope);
+    FaultyStream plainFull(Bytes(), kNever, static_cast<off_t>(plain.size()) - 1, true);
+    EXPECT_EQ(ZAVDecryptFile(header_, protectedFile.get(), plainFull.get()), ZAV_ERR_FILE_WRITE);
+}
+
 TEST_F(ChunkStream, DecryptionNeedsTheKey) {
     const Bytes envelope = Protect(PlainText(100));
     ZAVDocumentHeader* parsed = nullptr;
