@@ -75,21 +75,26 @@ TEST(EnvelopeSizes, WithoutTheKeyTheSizesFallBack) {
     EXPECT_EQ(locked->GetEncryptedSize(1000), head + kTailAllowance + 2 * 1000);
 }
 
-TEST(EnvelopeSizes, HeadEstimateCountsTheTag) {
-    HeaderPtr header = GenerateV2Header();
-    ASSERT_TRUE(header);
-    const uint32_t untagged = V2(header.get())->EstimateHeadSize();
-    ASSERT_EQ(header->SetTag(std::string(512, 't').c_str()), ZAV_OK);
-    // The tag also goes into the records, which the head carries twice as Base64.
-    const uint32_t tagged = V2(header.get())->EstimateHeadSize();
-    EXPECT_GE(tagged, untagged + 512);
-    // The head still fits its estimate, and a document its protected size.
-    uint32_t length = tagged;
-    Bytes buffer(length);
-    EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_OK);
-    Bytes envelope;
-    EXPECT_EQ(EncryptWith(container_test::kEncrypters[1], header.get(), PlainText(600), &envelope),
-              ZAV_OK);
+TEST(EnvelopeSizes, HeadEstimateCountsTheTagAsWritten) {
+    // Quotation marks and ampersands are written escaped in the envelope, up to six bytes each.
+    for (const char filler : {'t', '"', '&'}) {
+        SCOPED_TRACE(filler);
+        HeaderPtr header = GenerateV2Header();
+        ASSERT_TRUE(header);
+        const uint32_t untagged = V2(header.get())->EstimateHeadSize();
+        ASSERT_EQ(header->SetTag(std::string(512, filler).c_str()), ZAV_OK);
+        // The tag also goes into the records, which the head carries twice as Base64.
+        const uint32_t tagged = V2(header.get())->EstimateHeadSize();
+        EXPECT_GE(tagged, untagged + 512);
+        // The head still fits its estimate, and a document its protected size.
+        uint32_t length = tagged;
+        Bytes buffer(length);
+        EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_OK);
+        Bytes envelope;
+        EXPECT_EQ(
+            EncryptWith(container_test::kEncrypters[1], header.get(), PlainText(0), &envelope),
+            ZAV_OK);
+    }
 }
 
 }  // namespace
