@@ -45,17 +45,12 @@
 
 #include "frame/secure_buffer.h"
 #include "frame/server_info.h"
+#include "frame/xml_util.h"
 #include "header/container_header.h"
 #include "header/document_key.h"
 #include "varnorv/interfaces.h"
 #include "varnorv/os.h"
 #include "varnorv/zav_error.h"
-
-// Owner of a libxml2 document.
-struct XmlDocFree {
-    void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // Version text of a version-1 header.
 constexpr char kVersionTextV1[] = "01.01";

@@ -6,17 +6,22 @@
 #include <string.h>
 #include <time.h>
 
-#include <memory>
 #include <string>
 
+#include "frame/xml_util.h"
 #include "header/header_v1.h"
 #include "header/signature.h"
 #include "varnorv/os.h"
 
 namespace {
 
-constexpr char kXmlVersion[] = "1.0";
-constexpr char kDumpEncoding[] = "UTF-8";
+using xml_util::AddRequired;
+using xml_util::AddText;
+using xml_util::Chars;
+using xml_util::ElementText;
+using xml_util::IsElementNamed;
+using xml_util::NewDocument;
+using xml_util::Xml;
 
 constexpr char kRecordsElement[] = "records";
 constexpr char kAltElement[] = "alt";
@@ -62,67 +67,11 @@ constexpr char kServerHeaderElement[] = "serverHeader";
 constexpr char kHmacElement[] = "HMAC";
 constexpr char kServerHeaderVersion[] = "1.0";
 
-const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-
 bool IsEmptyText(const char* text) { return text == nullptr || text[0] == '\0'; }
 
-struct XmlStringFree {
-    void operator()(xmlChar* text) const noexcept { xmlFree(text); }
-};
-using XmlStringPtr = std::unique_ptr<xmlChar, XmlStringFree>;
-
-// Appends a text element; false when libxml2 could not create it.
-bool AddText(xmlNode* parent, const char* element, const char* text) {
-    return xmlNewTextChild(parent, nullptr, Xml(element), Xml(text)) != nullptr;
-}
-
-// Appends a required value: -30107 when it is missing or empty, -30023 when it cannot be added.
-ZAVerror AddRequired(xmlNode* parent, const char* element, const char* text) {
-    if (IsEmptyText(text)) {
-        return ZAV_ERR_MISSING_FIELD;
-    }
-    return AddText(parent, element, text) ? ZAV_OK : ZAV_ERR_XML_BUILD;
-}
-
-// A new document with its root element; both owned by the holder.
-ZAVerror NewDocument(const char* rootElement, XmlDocPtr* document, xmlNode** root) {
-    XmlDocPtr created(xmlNewDoc(Xml(kXmlVersion)));
-    if (!created) {
-        return ZAV_ERR_XML_BUILD;
-    }
-    xmlNode* node = xmlNewNode(nullptr, Xml(rootElement));
-    if (node == nullptr) {
-        return ZAV_ERR_XML_BUILD;
-    }
-    xmlDocSetRootElement(created.get(), node);
-    *document = std::move(created);
-    *root = node;
-    return ZAV_OK;
-}
-
-bool IsElementNamed(const xmlNode* node, const char* element) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Xml(element)) == 0;
-}
-
-// The element's text with entity references replaced by their text; null when it has none.
-XmlStringPtr ElementText(xmlDoc* document, const xmlNode* node) {
-    return XmlStringPtr(xmlNodeListGetString(document, node->children, 1));
-}
-
 bool ElementTextIs(xmlDoc* document, const xmlNode* node, const char* expected) {
-    XmlStringPtr text = ElementText(document, node);
+    XmlTextPtr text = ElementText(document, node);
     return text && xmlStrcmp(text.get(), Xml(expected)) == 0;
-}
-
-// The records element: the root, or the first one met walking down through first children.
-xmlNode* FindRecordsElement(xmlNode* root) {
-    for (xmlNode* node = root; node != nullptr; node = node->children) {
-        if (IsElementNamed(node, kRecordsElement)) {
-            return node;
-        }
-    }
-    return nullptr;
 }
 
 // The field elements of one record. The visit stops at a type or provider that names another
@@ -313,7 +262,7 @@ ZAVerror ZAVDocumentHeaderImpl::ParseRecords(xmlDoc* document) {
     if (root == nullptr) {
         return ZAV_ERR_XML_PARSE;
     }
-    xmlNode* records = FindRecordsElement(root);
+    xmlNode* records = xml_util::FirstOnFirstChildPath(root, kRecordsElement);
     if (records == nullptr) {
         return ZAV_ERR_XML_PARSE;
     }
@@ -337,7 +286,7 @@ ZAVerror ZAVDocumentHeaderImpl::ParseRecords(xmlDoc* document) {
         if (taken) {
             return ZAV_ERR_MULTIPLE_RECORDS;
         }
-        XmlStringPtr texts[kRecordFieldCount];
+        XmlTextPtr texts[kRecordFieldCount];
         for (int field = 0; field < kRecordFieldCount; ++field) {
             texts[field] = ElementText(document, slots.fields[field]);
             if (!texts[field]) {
@@ -406,14 +355,13 @@ ZAVerror ZAVDocumentHeaderImpl::PrintServerHeader(char* buffer, uint32_t* length
         return result;
     }
     XmlDocPtr document(built);
-    xmlChar* dumped = nullptr;
-    int dumpedLength = 0;
-    xmlDocDumpMemoryEnc(document.get(), &dumped, &dumpedLength, kDumpEncoding);
-    XmlStringPtr text(dumped);
-    if (!text || dumpedLength <= 0) {
-        return ZAV_ERR_OUT_OF_MEMORY;
+    XmlTextPtr text;
+    size_t textLength = 0;
+    const ZAVerror dumped = xml_util::DumpDocument(document.get(), &text, &textLength);
+    if (dumped != ZAV_OK) {
+        return dumped;
     }
-    *length = static_cast<uint32_t>(dumpedLength);
+    *length = static_cast<uint32_t>(textLength);
     if (*length > capacity) {
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }

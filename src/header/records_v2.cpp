@@ -21,8 +21,15 @@
 
 namespace {
 
-constexpr char kXmlVersion[] = "1.0";
-constexpr char kDumpEncoding[] = "UTF-8";
+using xml_util::AddRequired;
+using xml_util::AddText;
+using xml_util::Chars;
+using xml_util::ElementText;
+using xml_util::FirstChildNamed;
+using xml_util::IsElementNamed;
+using xml_util::kXmlVersion;
+using xml_util::Xml;
+
 // The record's format attribute is always this constant; its element carries versionText.
 constexpr char kFormatVersionAttribute[] = "formatVersion";
 constexpr char kFormatVersionValue[] = "02.00.00";
@@ -90,26 +97,13 @@ constexpr size_t kMaxTenantKeyIdLength = 256;
 // 16 upper-case hexadecimal digits and the NUL.
 constexpr size_t kNonceTextSize = 17;
 
-const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-
 bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 // A document that cannot be sorted (one whose attributes sort behind its children, say) is
 // answered with a result code; the library writes no messages of its own.
 void DiscardTransformMessage(void*, const char*, ...) {}
 
-bool IsElementNamed(const xmlNode* node, const char* element) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Xml(element)) == 0;
-}
-
 bool HasText(const XmlTextPtr& text) { return text && text.get()[0] != '\0'; }
-
-// The element's direct text and CDATA children joined, entity references replaced; null when
-// it has none.
-XmlTextPtr ElementText(xmlDoc* document, const xmlNode* node) {
-    return XmlTextPtr(xmlNodeListGetString(document, node->children, 1));
-}
 
 template <size_t N>
 bool IsOneOf(const std::string& text, const char* const (&accepted)[N]) {
@@ -244,13 +238,16 @@ ZAVerror ReadSignedData(xmlDoc* document, const xmlNode* signedData, const xmlCh
 
 }  // namespace
 
-xmlNode* FirstChildNamed(xmlNode* parent, const char* element) {
-    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (IsElementNamed(child, element)) {
-            return child;
-        }
+ZAVerror FindRecordV2(xmlDoc* records, xmlNode** record) {
+    xmlNode* root = xmlDocGetRootElement(records);
+    if (root == nullptr) {
+        return ZAV_ERR_XML_PARSE;
     }
-    return nullptr;
+    if (!IsElementNamed(root, kRecordsV2Element)) {
+        return ZAV_ERR_MISSING_FIELD;
+    }
+    *record = FirstChildNamed(root, kRecordV2Element);
+    return *record != nullptr ? ZAV_OK : ZAV_ERR_MISSING_FIELD;
 }
 
 ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out) {
@@ -285,18 +282,6 @@ ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out) {
     return ZAV_OK;
 }
 
-ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length) {
-    xmlChar* dumped = nullptr;
-    int dumpedLength = 0;
-    xmlDocDumpMemoryEnc(document, &dumped, &dumpedLength, kDumpEncoding);
-    text->reset(dumped);
-    if (dumped == nullptr || dumpedLength <= 0) {
-        return ZAV_ERR_OUT_OF_MEMORY;
-    }
-    *length = static_cast<size_t>(dumpedLength);
-    return ZAV_OK;
-}
-
 ZAVerror CanonicalText(const xmlNode* node, XmlTextPtr* text, size_t* length) {
     XmlDocPtr single(xmlNewDoc(Xml(kXmlVersion)));
     if (!single) {
@@ -312,7 +297,7 @@ ZAVerror CanonicalText(const xmlNode* node, XmlTextPtr* text, size_t* length) {
     if (result != ZAV_OK) {
         return result;
     }
-    return DumpDocument(sorted.get(), text, length);
+    return xml_util::DumpDocument(sorted.get(), text, length);
 }
 
 ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
@@ -328,15 +313,12 @@ ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
             return wrapped;
         }
     }
-    XmlDocPtr document(xmlNewDoc(Xml(kXmlVersion)));
-    if (!document) {
-        return ZAV_ERR_XML_BUILD;
+    XmlDocPtr document;
+    xmlNode* root = nullptr;
+    const ZAVerror created = xml_util::NewDocument(kRecordsV2Element, &document, &root);
+    if (created != ZAV_OK) {
+        return created;
     }
-    xmlNode* root = xmlNewNode(nullptr, Xml(kRecordsV2Element));
-    if (root == nullptr) {
-        return ZAV_ERR_XML_BUILD;
-    }
-    xmlDocSetRootElement(document.get(), root);
     xmlNode* record = xmlNewChild(root, nullptr, Xml(kRecordV2Element), nullptr);
     if (record == nullptr ||
         xmlNewProp(record, Xml(kFormatVersionAttribute), Xml(kFormatVersionValue)) == nullptr) {
@@ -371,20 +353,15 @@ ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
         versionText.c_str(),
     };
     for (int field = 0; field < kMandatoryFieldCount; ++field) {
-        const char* text = mandatory[field];
-        if (text == nullptr || text[0] == '\0') {
-            return ZAV_ERR_MISSING_FIELD;
-        }
-        if (xmlNewTextChild(signedData, nullptr, Xml(kMandatoryElements[field]), Xml(text)) ==
-            nullptr) {
-            return ZAV_ERR_XML_BUILD;
+        const ZAVerror added = AddRequired(signedData, kMandatoryElements[field], mandatory[field]);
+        if (added != ZAV_OK) {
+            return added;
         }
     }
     const std::string* const optional[kOptionalFieldCount] = {&tag, &ownerId, &encryptionChannel};
     for (int field = 0; field < kOptionalFieldCount; ++field) {
         if (!optional[field]->empty() &&
-            xmlNewTextChild(signedData, nullptr, Xml(kOptionalElements[field]),
-                            Xml(optional[field]->c_str())) == nullptr) {
+            !AddText(signedData, kOptionalElements[field], optional[field]->c_str())) {
             return ZAV_ERR_XML_BUILD;
         }
     }
@@ -400,8 +377,7 @@ ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
     if (signedResult != ZAV_OK) {
         return signedResult;
     }
-    if (xmlNewTextChild(record, nullptr, Xml(kSignatureElement), Xml(signature.c_str())) ==
-        nullptr) {
+    if (!AddText(record, kSignatureElement, signature.c_str())) {
         return ZAV_ERR_XML_BUILD;
     }
     if (!unsignedCustomData.empty()) {
@@ -442,20 +418,14 @@ ZAVerror ZAVDocumentHeaderV2Impl::PrintServerHeader(char* buffer, uint32_t* leng
     if (buffer != nullptr && capacity != 0) {
         memset(buffer, 0, capacity);
     }
-    xmlNode* root = xmlDocGetRootElement(recordsDoc.get());
-    if (root == nullptr) {
-        return ZAV_ERR_XML_PARSE;
-    }
-    if (xmlStrcmp(root->name, Xml(kRecordsV2Element)) != 0) {
-        return ZAV_ERR_MISSING_FIELD;
-    }
-    xmlNode* record = FirstChildNamed(root, kRecordV2Element);
-    if (record == nullptr) {
-        return ZAV_ERR_MISSING_FIELD;
+    xmlNode* record = nullptr;
+    ZAVerror step = FindRecordV2(recordsDoc.get(), &record);
+    if (step != ZAV_OK) {
+        return step;
     }
     XmlTextPtr text;
     size_t textLength = 0;
-    const ZAVerror step = CanonicalText(record, &text, &textLength);
+    step = CanonicalText(record, &text, &textLength);
     if (step != ZAV_OK) {
         return step;
     }
@@ -501,10 +471,8 @@ ZAVerror ZAVDocumentHeaderV2Impl::ParseRecords() {
     recordsDoc.reset();
     try {
         xmlDoc* document = parsed.get();
-        xmlNode* records = xmlDocGetRootElement(document);
-        while (records != nullptr && !IsElementNamed(records, kRecordsV2Element)) {
-            records = records->children;
-        }
+        xmlNode* records =
+            xml_util::FirstOnFirstChildPath(xmlDocGetRootElement(document), kRecordsV2Element);
         if (records == nullptr) {
             return ZAV_ERR_XML_PARSE;
         }

@@ -22,16 +22,9 @@
 #include <libxml/tree.h>
 #include <stddef.h>
 
-#include <memory>
-
+#include "frame/xml_util.h"
 #include "header/header_v1.h"
 #include "varnorv/zav_error.h"
-
-// Owner of a text that libxml2 allocated (a dump, an attribute or element text).
-struct XmlTextFree {
-    void operator()(xmlChar* text) const noexcept { xmlFree(text); }
-};
-using XmlTextPtr = std::unique_ptr<xmlChar, XmlTextFree>;
 
 // The sorting stylesheet, parsed from this text at every use.
 constexpr char kSortingStylesheet[] =
@@ -62,13 +55,10 @@ constexpr char kSignedDataElement[] = "signedData";
 // transformation's own messages are dropped, the code is the answer.
 ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out);
 
-// The UTF-8 dump of document in *text and its length in *length; -30012 when libxml2 gives no
-// text.
-ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length);
-
 // The canonical dump of a document whose root is a copy of node: -30023 when the copy cannot be
 // made, -30013 when the stylesheet fails, -30012 for an empty dump.
 ZAVerror CanonicalText(const xmlNode* node, XmlTextPtr* text, size_t* length);
 
-// The first child element of parent named element, or null.
-xmlNode* FirstChildNamed(xmlNode* parent, const char* element);
+// The record element of a RecordsXmlV2 document in *record: -30022 when the document has no root
+// element, -30107 when the root is not records or holds no record.
+ZAVerror FindRecordV2(xmlDoc* records, xmlNode** record);

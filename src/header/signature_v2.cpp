@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "frame/xml_util.h"
 #include "header/header_v2.h"
 #include "header/records_v2.h"
 #include "header/signature.h"
@@ -17,35 +18,30 @@ constexpr size_t kSignedDataStartTagLength = sizeof(kSignedDataStartTag) - 1;
 constexpr size_t kSignedDataTrailerLength = 14;
 static_assert(kSignedDataStartTagLength == 12, "start tag is 12 characters");
 
-const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-
 }  // namespace
 
 ZAVerror SignedDataInput(xmlDoc* records, std::string* input) {
     if (records == nullptr) {
         return ZAV_ERR_NOT_READY;
     }
-    xmlNode* root = xmlDocGetRootElement(records);
-    if (root == nullptr) {
-        return ZAV_ERR_XML_PARSE;
+    xmlNode* record = nullptr;
+    ZAVerror result = FindRecordV2(records, &record);
+    if (result != ZAV_OK) {
+        return result;
     }
-    if (xmlStrcmp(root->name, Xml(kRecordsV2Element)) != 0) {
-        return ZAV_ERR_MISSING_FIELD;
-    }
-    xmlNode* record = FirstChildNamed(root, kRecordV2Element);
-    xmlNode* signedData = record == nullptr ? nullptr : FirstChildNamed(record, kSignedDataElement);
+    xmlNode* signedData = xml_util::FirstChildNamed(record, kSignedDataElement);
     if (signedData == nullptr) {
         return ZAV_ERR_MISSING_FIELD;
     }
     XmlTextPtr text;
     size_t textLength = 0;
-    const ZAVerror result = CanonicalText(signedData, &text, &textLength);
+    result = CanonicalText(signedData, &text, &textLength);
     if (result != ZAV_OK) {
         return result;
     }
     // No plain start tag: the copy carries an attribute, or has no children and was written as
     // an empty-element tag.
-    const char* dump = reinterpret_cast<const char*>(text.get());
+    const char* dump = xml_util::Chars(text.get());
     const char* start = strstr(dump, kSignedDataStartTag);
     if (start == nullptr) {
         return ZAV_ERR_XML_BUILD;

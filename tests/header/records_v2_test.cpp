@@ -70,7 +70,7 @@ TEST(Canonicalize, OrdersAttributesAndChildrenByNameAndTextFirst) {
     ASSERT_EQ(CanonicalizeDocument(source.get(), &sorted), ZAV_OK);
     XmlTextPtr dump;
     size_t length = 0;
-    ASSERT_EQ(DumpDocument(sorted.get(), &dump, &length), ZAV_OK);
+    ASSERT_EQ(xml_util::DumpDocument(sorted.get(), &dump, &length), ZAV_OK);
     EXPECT_EQ(
         std::string(reinterpret_cast<const char*>(dump.get()), length),
         std::string(kDeclaration) + "\n<r>x<!--c--><B/><a c=\"3\" z=\"2\"/><b k=\"1\"/></r>\n");
