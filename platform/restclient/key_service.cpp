@@ -271,9 +271,9 @@ namespace {
 
 bool UsableKeyBits(uint32_t bits) { return bits >= kSmallestKeyBits && bits <= kLargestKeyBits; }
 
-bool FitsSettings(const TenantSpec& spec) {
-    return spec.serviceUrl.size() < VARNORV_SETTINGS_SERVER_URL_SIZE &&
-           spec.extraText2.size() < VARNORV_SETTINGS_EXTRA_TEXT2_SIZE;
+bool FitsSettings(const TenantSpec& description) {
+    return description.serviceUrl.size() < VARNORV_SETTINGS_SERVER_URL_SIZE &&
+           description.extraText2.size() < VARNORV_SETTINGS_EXTRA_TEXT2_SIZE;
 }
 
 // Unwraps the document key of a server header with the tenant's private key.
@@ -315,38 +315,39 @@ KeyService::KeyService() : state_(new State) {}
 
 KeyService::~KeyService() = default;
 
-int32_t KeyService::AddTenant(const TenantSpec& spec) {
-    if (spec.customerId.empty() || spec.domainId.empty() ||
-        NormaliseHost(spec.serviceUrl.c_str()).empty() || !FitsSettings(spec)) {
+int32_t KeyService::AddTenant(const TenantSpec& description) {
+    if (description.customerId.empty() || description.domainId.empty() ||
+        NormaliseHost(description.serviceUrl.c_str()).empty() || !FitsSettings(description)) {
         return VARNORV_REST_ERR_INVALID_ARGUMENT;
     }
     std::shared_ptr<RsaKey> key;
-    if (!spec.privateKey.empty()) {
-        key = RsaKey::FromPrivateKeyText(spec.privateKey);
+    if (!description.privateKey.empty()) {
+        key = RsaKey::FromPrivateKeyText(description.privateKey);
         if (!key) return VARNORV_REST_ERR_INVALID_ARGUMENT;
     } else {
-        if (!UsableKeyBits(spec.keyBits)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
-        key = RsaKey::Generate(spec.keyBits);
+        if (!UsableKeyBits(description.keyBits)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        key = RsaKey::Generate(description.keyBits);
         if (!key) return VARNORV_REST_ERR_OUT_OF_MEMORY;
     }
     if (!UsableKeyBits(key->Bits())) return VARNORV_REST_ERR_INVALID_ARGUMENT;
     Tenant tenant;
-    tenant.customerId = spec.customerId;
-    tenant.domainId = spec.domainId;
-    tenant.host = NormaliseHost(spec.serviceUrl.c_str());
-    tenant.serviceUrl = spec.serviceUrl;
-    tenant.templateText = Base64Of(spec.htmlTemplate);
-    tenant.version = spec.version;
-    tenant.extraText = Base64Of(spec.extraText);
-    tenant.extraText2 = spec.extraText2;
-    tenant.entryList = spec.entryList;
+    tenant.customerId = description.customerId;
+    tenant.domainId = description.domainId;
+    tenant.host = NormaliseHost(description.serviceUrl.c_str());
+    tenant.serviceUrl = description.serviceUrl;
+    tenant.templateText = Base64Of(description.htmlTemplate);
+    tenant.version = description.version;
+    tenant.extraText = Base64Of(description.extraText);
+    tenant.extraText2 = description.extraText2;
+    tenant.entryList = description.entryList;
     tenant.publicKey = key->PublicKeyText();
     tenant.keyId = KeyIdOf(tenant.publicKey);
     tenant.key = key;
     if (tenant.publicKey.empty() || tenant.keyId.empty()) return VARNORV_REST_ERR_OUT_OF_MEMORY;
 
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->tenants.emplace(TenantKey(spec.customerId, spec.domainId), tenant).second) {
+    if (!state_->tenants.emplace(TenantKey(description.customerId, description.domainId), tenant)
+             .second) {
         return VARNORV_REST_ERR_INVALID_ARGUMENT;
     }
     return VARNORV_REST_OK;

@@ -317,13 +317,13 @@ TEST(RegistrationEndToEnd, InProcessKeyServiceKeepsTheRegistration) {
 
     varnorv::rest::KeyService service;
     varnorv_test::ScopedBackend installed(&service);
-    varnorv::rest::TenantSpec spec;
-    spec.customerId = kCustomer;
-    spec.domainId = kDomain;
-    spec.serviceUrl = kServiceUrl;
-    spec.htmlTemplate = kTemplate;
-    spec.version = 1;
-    ASSERT_EQ(service.AddTenant(spec), 0);
+    varnorv::rest::TenantSpec description;
+    description.customerId = kCustomer;
+    description.domainId = kDomain;
+    description.serviceUrl = kServiceUrl;
+    description.htmlTemplate = kTemplate;
+    description.version = 1;
+    ASSERT_EQ(service.AddTenant(description), 0);
     ASSERT_EQ(service.AddUser(kCustomer, kDomain, kUser, kCredential), 0);
     varnorv_test::RecordingCacheProvider provider;
     ASSERT_EQ(InitZAVLib(&provider, 0, 0, nullptr, nullptr), ZAV_OK);

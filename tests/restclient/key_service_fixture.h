@@ -105,14 +105,14 @@ class KeyServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(initZAVRestClient(nullptr, 0, 0, nullptr), VARNORV_REST_OK);
-        varnorv::rest::TenantSpec spec;
-        spec.customerId = kCustomer;
-        spec.domainId = kDomain;
-        spec.serviceUrl = kServiceUrl;
-        spec.htmlTemplate = kTemplate;
-        spec.version = 2;
-        spec.keyBits = 1024;
-        ASSERT_EQ(service_.AddTenant(spec), VARNORV_REST_OK);
+        varnorv::rest::TenantSpec description;
+        description.customerId = kCustomer;
+        description.domainId = kDomain;
+        description.serviceUrl = kServiceUrl;
+        description.htmlTemplate = kTemplate;
+        description.version = 2;
+        description.keyBits = 1024;
+        ASSERT_EQ(service_.AddTenant(description), VARNORV_REST_OK);
         ASSERT_EQ(service_.AddUser(kCustomer, kDomain, kUser, kCredential), VARNORV_REST_OK);
     }
     void TearDown() override { deinitZAVRestClient(); }

@@ -211,17 +211,17 @@ TEST_F(KeyServiceSignIn, TokenOfAnotherTenantIsAServerMismatch) {
 }
 
 TEST_F(KeyServiceSignIn, SettingsCarryTemplatePublicKeyAndItsKeyId) {
-    varnorv::rest::TenantSpec spec;
-    spec.customerId = "Initech";
-    spec.domainId = "Main";
-    spec.serviceUrl = "http://kms.acme.test";
-    spec.htmlTemplate = kTemplate;
-    spec.version = 1;
-    spec.extraText = "extra";
-    spec.extraText2 = "second extra";
-    spec.entryList = "a,,b";
-    spec.privateKey = kGivenPrivateKey;
-    ASSERT_EQ(service_.AddTenant(spec), VARNORV_REST_OK);
+    varnorv::rest::TenantSpec description;
+    description.customerId = "Initech";
+    description.domainId = "Main";
+    description.serviceUrl = "http://kms.acme.test";
+    description.htmlTemplate = kTemplate;
+    description.version = 1;
+    description.extraText = "extra";
+    description.extraText2 = "second extra";
+    description.entryList = "a,,b";
+    description.privateKey = kGivenPrivateKey;
+    ASSERT_EQ(service_.AddTenant(description), VARNORV_REST_OK);
     ASSERT_EQ(service_.AddUser("Initech", "Main", "bob", "pw"), VARNORV_REST_OK);
     AuthContext context = {};
     strcpy(context.userName, "bob");
@@ -297,21 +297,21 @@ TEST_F(KeyServiceSignIn, StatusAndClientVersionAnswerAtTenantHostsOnly) {
 }
 
 TEST_F(KeyServiceSignIn, ProvisioningRefusesIncompleteOrClashingEntries) {
-    varnorv::rest::TenantSpec spec;
-    spec.customerId = kCustomer;
-    spec.domainId = kDomain;
-    spec.serviceUrl = "elsewhere.test";
-    spec.keyBits = 1024;
-    EXPECT_EQ(service_.AddTenant(spec), VARNORV_REST_ERR_INVALID_ARGUMENT);  // exists
-    spec.customerId = "New";
-    spec.serviceUrl = " / ";
-    EXPECT_EQ(service_.AddTenant(spec), VARNORV_REST_ERR_INVALID_ARGUMENT);  // no address
-    spec.serviceUrl = "elsewhere.test";
-    spec.keyBits = 512;
-    EXPECT_EQ(service_.AddTenant(spec), VARNORV_REST_ERR_INVALID_ARGUMENT);
-    spec.keyBits = 1024;
-    spec.privateKey = "bm90IGEga2V5";
-    EXPECT_EQ(service_.AddTenant(spec), VARNORV_REST_ERR_INVALID_ARGUMENT);
+    varnorv::rest::TenantSpec description;
+    description.customerId = kCustomer;
+    description.domainId = kDomain;
+    description.serviceUrl = "elsewhere.test";
+    description.keyBits = 1024;
+    EXPECT_EQ(service_.AddTenant(description), VARNORV_REST_ERR_INVALID_ARGUMENT);  // exists
+    description.customerId = "New";
+    description.serviceUrl = " / ";
+    EXPECT_EQ(service_.AddTenant(description), VARNORV_REST_ERR_INVALID_ARGUMENT);  // no address
+    description.serviceUrl = "elsewhere.test";
+    description.keyBits = 512;
+    EXPECT_EQ(service_.AddTenant(description), VARNORV_REST_ERR_INVALID_ARGUMENT);
+    description.keyBits = 1024;
+    description.privateKey = "bm90IGEga2V5";
+    EXPECT_EQ(service_.AddTenant(description), VARNORV_REST_ERR_INVALID_ARGUMENT);
     EXPECT_TRUE(service_.TenantPublicKey("New", kDomain).empty());
 
     EXPECT_EQ(service_.AddUser(kCustomer, kDomain, kUser, "x"), VARNORV_REST_ERR_INVALID_ARGUMENT);

@@ -115,7 +115,7 @@ class VARNORV_API KeyService : public Backend {
     // 0, or VARNORV_REST_ERR_INVALID_ARGUMENT for missing ids or address, a tenant that exists
     // already, an unusable private key, a key size outside 1024 to 4096 bits or a text that does
     // not fit its settings field; VARNORV_REST_ERR_OUT_OF_MEMORY when a key cannot be made.
-    int32_t AddTenant(const TenantSpec& spec);
+    int32_t AddTenant(const TenantSpec& description);
     // Base64 DER SubjectPublicKeyInfo of the tenant's key, and its key id (Base64 of the SHA-256
     // of the DER key); empty for an unknown tenant.
     std::string TenantPublicKey(const std::string& customerId, const std::string& domainId) const;
