@@ -6,6 +6,7 @@
 #include <new>
 
 #include "frame/release_object.h"
+#include "frame/text_copy.h"
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
@@ -27,16 +28,6 @@ bool IsBlank(char c) {
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     const size_t length = strlen(prefix);
     return text.size() >= length && strncasecmp(text.c_str(), prefix, length) == 0;
-}
-
-// A copy in a new array; null when the allocation fails.
-char* CopyText(const char* text) {
-    const size_t length = strlen(text);
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, text, length + 1);
-    }
-    return copy;
 }
 
 void FreeText(char*& text) {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "frame/result_mapping.h"
+#include "frame/text_copy.h"
 #include "header/header_v1.h"
 #include "keyservice/registration.h"
 #include "varnorv/varnorv.h"
@@ -41,16 +42,6 @@ ZAVDocumentHeader* Reading(const ZAVDocumentHeader* header) {
 }
 
 uint32_t MajorVersion(uint32_t version) { return version >> 16; }
-
-// A copy with new[], as the host frees it; null when memory runs out.
-char* CopyText(const char* text) {
-    const size_t length = strlen(text);
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, text, length + 1);
-    }
-    return copy;
-}
 
 // The three texts the params map points to. They stay this object's until Release, so that a
 // failure at any point frees every one of them; the token copy is wiped before it is freed.

@@ -8,6 +8,7 @@
 #include "frame/library_state.h"
 #include "frame/result_mapping.h"
 #include "frame/signin.h"
+#include "frame/text_copy.h"
 #include "keyservice/request_info.h"
 #include "varnorv/restclient.h"
 #include "varnorv/varnorv.h"
@@ -78,12 +79,10 @@ class RegistrationListCopy {
             if (item == nullptr || item[0] == '\0') {
                 continue;
             }
-            const size_t length = strlen(item);
-            char* copy = new (std::nothrow) char[length + 1];
+            char* copy = CopyText(item);
             if (copy == nullptr) {
                 return ZAV_ERR_OUT_OF_MEMORY;
             }
-            memcpy(copy, item, length + 1);
             items_[count_++] = copy;
             request->requestListCount = count_;
         }
