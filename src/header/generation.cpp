@@ -26,8 +26,8 @@ ZAVDocumentHeaderImpl::ZAVDocumentHeaderImpl(ZAVServerInfo* server, const char* 
     InitV1Header(server, nameText, uuidText);
 }
 
-void ZAVDocumentHeaderImpl::StartGeneration(ZAVServerInfo* server, const char* nameText,
-                                            uint32_t version) {
+bool ZAVDocumentHeaderImpl::StartGeneration(ZAVServerInfo* server, const char* nameText,
+                                            const char* uuidText, uint32_t version) {
     name.assign(nameText != nullptr ? nameText : "");
     serverInfo.CopyFrom(static_cast<ZAVServerInfoImpl*>(server));
 
@@ -44,6 +44,13 @@ void ZAVDocumentHeaderImpl::StartGeneration(ZAVServerInfo* server, const char* n
     containerHeader.fixedTag = kContainerFixedTag;
     uint32_t idHashLength = kIdHashLength;
     server->GetIdHash(containerHeader.idHash, &idHashLength);
+
+    if (!AssignHtmlTemplate(serverInfo.GetHtmlTemplate())) {
+        return false;
+    }
+    AssignUuid(uuidText);
+    ClearEncryptedFEK();
+    return true;
 }
 
 void ZAVDocumentHeaderImpl::AssignUuid(const char* uuidText) {
@@ -61,17 +68,11 @@ void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* name
         status = ZAV_ERR_INVALID_ARGUMENT;
         return;
     }
-    StartGeneration(server, nameText, kHeaderVersion1);
     versionText = kVersionTextV1;
-
-    if (!AssignHtmlTemplate(serverInfo.GetHtmlTemplate())) {
+    if (!StartGeneration(server, nameText, uuidText, kHeaderVersion1)) {
         status = ZAV_ERR_TEMPLATE_INVALID;
         return;
     }
-    AssignUuid(uuidText);
-
-    keyBlock.fekLength = 0;
-    ClearEncryptedFEK();
     encryptionTime = static_cast<int64_t>(time(nullptr));
 
     status = GenerateFEK();

@@ -243,8 +243,10 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     static ZAVerror SetLimitedText(std::string* field, const char* text, size_t limit);
     // First steps of every generation: name, a copy of server, container header and key block
     // zeroed (key block size 72), tag, signature, blob and registration attributes emptied, then
-    // version, fixed tag and the server's id hash in the container header.
-    void StartGeneration(ZAVServerInfo* server, const char* nameText, uint32_t version);
+    // version, fixed tag and the server's id hash in the container header, the tenant's template,
+    // the UUID (AssignUuid) and no eFEK. False when the template cannot be taken over.
+    bool StartGeneration(ZAVServerInfo* server, const char* nameText, const char* uuidText,
+                         uint32_t version);
     // The UUID that uuidText names; a new one when there is no text or it is not a UUID.
     void AssignUuid(const char* uuidText);
 

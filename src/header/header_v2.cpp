@@ -103,20 +103,14 @@ void ZAVDocumentHeaderV2Impl::InitV2Header(ZAVServerInfo* server, const char* na
             status = ZAV_ERR_INVALID_ARGUMENT;
             return;
         }
-        StartGeneration(server, nameText, kHeaderVersion2);
         signedCustomData.clear();
         unsignedCustomData.clear();
         encryptionChannel.clear();
         ownerId.clear();
-
-        if (!AssignHtmlTemplate(serverInfo.GetHtmlTemplate())) {
+        if (!StartGeneration(server, nameText, uuidText, kHeaderVersion2)) {
             status = ZAV_ERR_TEMPLATE_INVALID;
             return;
         }
-        AssignUuid(uuidText);
-
-        keyBlock.fekLength = 0;
-        ClearEncryptedFEK();
 
         status = GenerateFEK();
         if (Failed(status)) {
