@@ -6,7 +6,7 @@
 #include <new>
 
 #include "frame/release_object.h"
-#include "frame/text_copy.h"
+#include "frame/text_util.h"
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
@@ -39,8 +39,6 @@ void FreeText(char*& text) {
 void StoreKeyIdPrefix(char (&keyId)[kKeyIdFieldSize], const char* text, size_t maxLength) {
     memcpy(keyId, text, strnlen(text, maxLength));
 }
-
-const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 

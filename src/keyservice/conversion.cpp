@@ -7,6 +7,7 @@
 
 #include "frame/result_mapping.h"
 #include "frame/secure_buffer.h"
+#include "frame/text_util.h"
 #include "header/header_v2.h"
 #include "varnorv/varnorv.h"
 
@@ -18,8 +19,6 @@ constexpr uint32_t kTargetServerVersion = 2;
 constexpr uint32_t kConvertedKeyLength = 32;
 
 uint32_t MajorVersion(uint32_t version) { return version >> 16; }
-
-const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // Releases the server info it holds when the scope ends.
 class HeldServerInfo {

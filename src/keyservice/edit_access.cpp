@@ -8,7 +8,7 @@
 #include <new>
 
 #include "frame/result_mapping.h"
-#include "frame/text_copy.h"
+#include "frame/text_util.h"
 #include "header/header_v1.h"
 #include "keyservice/registration.h"
 #include "varnorv/varnorv.h"
@@ -33,8 +33,6 @@ constexpr uint32_t kEditPermission = 1;
 // Bytes that would end the host part early, move it (user info, query, fragment) or make the
 // URL invalid.
 constexpr char kAddressStopBytes[] = "\"#<>?@\\^`{|}";
-
-const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // The interface's getters are not const; the library only reads through them here.
 ZAVDocumentHeader* Reading(const ZAVDocumentHeader* header) {

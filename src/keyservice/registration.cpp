@@ -8,7 +8,7 @@
 #include "frame/library_state.h"
 #include "frame/result_mapping.h"
 #include "frame/signin.h"
-#include "frame/text_copy.h"
+#include "frame/text_util.h"
 #include "keyservice/request_info.h"
 #include "varnorv/restclient.h"
 #include "varnorv/varnorv.h"
@@ -93,8 +93,6 @@ class RegistrationListCopy {
     char** items_ = nullptr;
     uint32_t count_ = 0;
 };
-
-const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 bool SameIgnoringCase(const char* a, const char* b) {
     return strcasecmp(TextOrEmpty(a), TextOrEmpty(b)) == 0;
