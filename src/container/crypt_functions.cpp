@@ -7,6 +7,7 @@
 #include "container/container_v1.h"
 #include "container/content_cipher.h"
 #include "container/envelope_writer.h"
+#include "header/container_header.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 // major version 2.
 template <typename Worker1, typename Worker2>
 ZAVerror Dispatch(ZAVDocumentHeader* header, Worker1 version1, Worker2 version2) {
-    switch (header->GetVersion() >> 16) {
+    switch (MajorVersion(header->GetVersion())) {
         case 1:
             return version1();
         case 2:
@@ -27,7 +28,7 @@ ZAVerror Dispatch(ZAVDocumentHeader* header, Worker1 version1, Worker2 version2)
     }
 }
 
-bool IsVersion1(ZAVDocumentHeader* header) { return header->GetVersion() >> 16 == 1; }
+bool IsVersion1(ZAVDocumentHeader* header) { return MajorVersion(header->GetVersion()) == 1; }
 
 // The probe of an encrypt call: whatever recognition makes of the input, only "not protected"
 // lets the call go on; a probe header is released at once.

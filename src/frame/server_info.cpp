@@ -162,7 +162,7 @@ const char* ZAVServerInfoImpl::GetCustomerId() { return customerId.c_str(); }
 
 const char* ZAVServerInfoImpl::GetDomainId() { return domainId.c_str(); }
 
-uint32_t ZAVServerInfoImpl::GetIdHash(uint8_t* buffer, uint32_t* length) {
+uint32_t CopyIdHashOut(const uint8_t* hash, uint8_t* buffer, uint32_t* length) {
     if (length == nullptr) {
         return 0;
     }
@@ -170,9 +170,13 @@ uint32_t ZAVServerInfoImpl::GetIdHash(uint8_t* buffer, uint32_t* length) {
         *length = kIdHashLength;
         return 0;
     }
-    memcpy(buffer, idHash, kIdHashLength);
+    memcpy(buffer, hash, kIdHashLength);
     *length = kIdHashLength;
     return kIdHashLength;
+}
+
+uint32_t ZAVServerInfoImpl::GetIdHash(uint8_t* buffer, uint32_t* length) {
+    return CopyIdHashOut(idHash, buffer, length);
 }
 
 const char* ZAVServerInfoImpl::GetAuthUrl() { return authUrl.c_str(); }

@@ -28,6 +28,11 @@
 
 // Length of the SHA-1 id hash.
 constexpr uint32_t kIdHashLength = 20;
+
+// The GetIdHash of every object that carries an id hash: copies hash into buffer and returns its
+// length; with no buffer or too small a one, only sets *length to the length it needs and
+// returns 0.
+uint32_t CopyIdHashOut(const uint8_t* hash, uint8_t* buffer, uint32_t* length);
 // Longest key id kept; the field has one more byte for its NUL.
 constexpr size_t kKeyIdMaxLength = 256;
 constexpr size_t kKeyIdFieldSize = kKeyIdMaxLength + 1;

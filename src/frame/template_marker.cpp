@@ -9,9 +9,13 @@
 #include <memory>
 #include <new>
 
+#include "frame/xml_util.h"
 #include "varnorv/varnorv.h"
 
 namespace {
+
+using xml_util::IsElementNamed;
+using xml_util::Xml;
 
 constexpr char kMetaOpening[] = "<meta";
 constexpr size_t kMetaOpeningLength = sizeof(kMetaOpening) - 1;
@@ -33,18 +37,6 @@ constexpr int kTagParseOptions =
     HTML_PARSE_NOBLANKS | HTML_PARSE_NONET | HTML_PARSE_NOWARNING | HTML_PARSE_NOERROR;
 static_assert(kTagParseOptions == 2400, "options of the marker-tag parse");
 
-const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-
-struct XmlDocFree {
-    void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
-
-struct XmlTextFree {
-    void operator()(xmlChar* text) const noexcept { xmlFree(text); }
-};
-using XmlTextPtr = std::unique_ptr<xmlChar, XmlTextFree>;
-
 XmlTextPtr Attribute(xmlNode* node, const char* name) {
     return XmlTextPtr(xmlGetProp(node, Xml(name)));
 }
@@ -55,8 +47,7 @@ bool AttributeIs(xmlNode* node, const char* name, const char* value) {
 }
 
 bool IsMarker(xmlNode* node) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Xml(kMetaElement)) == 0 &&
-           AttributeIs(node, kNameAttribute, kMarkerName) &&
+    return IsElementNamed(node, kMetaElement) && AttributeIs(node, kNameAttribute, kMarkerName) &&
            AttributeIs(node, kContentAttribute, kMarkerContent);
 }
 

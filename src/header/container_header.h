@@ -79,6 +79,9 @@ constexpr uint32_t kContainerFixedTag = 0x00050003;
 // Header versions, major << 16 | minor.
 constexpr uint32_t kHeaderVersion1 = 0x00010001;
 constexpr uint32_t kHeaderVersion2 = 0x00020000;
+
+// Major version of a header version word.
+constexpr uint32_t MajorVersion(uint32_t version) { return version >> 16; }
 // Size of a version-1 header area, which is also where the content begins.
 constexpr uint32_t kHeaderAreaSize = 0x28000;
 // What follows the records XML: a NUL and "-->".

@@ -7,17 +7,11 @@
 
 #include <new>
 
+#include "header/container_header.h"
 #include "header/custom_data.h"
 #include "header/header_v1.h"
 #include "header/header_v2.h"
 #include "varnorv/varnorv.h"
-
-namespace {
-
-// Major version of a header version word.
-uint32_t MajorVersion(uint32_t version) { return version >> 16; }
-
-}  // namespace
 
 ZAVDocumentHeaderImpl::ZAVDocumentHeaderImpl(ZAVServerInfo* server, const char* nameText,
                                              int64_t creation, const char* uuidText)

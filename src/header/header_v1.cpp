@@ -223,16 +223,7 @@ bool ZAVDocumentHeaderImpl::SetHtmlTemplate(const char* html) {
 }
 
 uint32_t ZAVDocumentHeaderImpl::GetIdHash(uint8_t* buffer, uint32_t* length) {
-    if (length == nullptr) {
-        return 0;
-    }
-    if (buffer == nullptr || *length < kIdHashLength) {
-        *length = kIdHashLength;
-        return 0;
-    }
-    memcpy(buffer, containerHeader.idHash, kIdHashLength);
-    *length = kIdHashLength;
-    return kIdHashLength;
+    return CopyIdHashOut(containerHeader.idHash, buffer, length);
 }
 
 void ZAVDocumentHeaderImpl::SetIdHash(const uint8_t* hash) noexcept {

@@ -52,7 +52,7 @@ ZAVDocumentHeaderImpl* ParseV1Header(const uint8_t* buffer, uint32_t length, ZAV
     if (!IsContainerMagic(head.magic1, head.magic2)) {
         return Refuse(status, ZAV_ERR_NOT_PROTECTED);
     }
-    if ((head.version >> 16) > 2) {
+    if (MajorVersion(head.version) > 2) {
         return Refuse(status, ZAV_ERR_UNSUPPORTED_VERSION);
     }
     const uint8_t* xmlText = buffer + kContainerHeaderSize;

@@ -8,6 +8,7 @@
 #include "frame/result_mapping.h"
 #include "frame/secure_buffer.h"
 #include "frame/text_util.h"
+#include "header/container_header.h"
 #include "header/header_v2.h"
 #include "varnorv/varnorv.h"
 
@@ -17,8 +18,6 @@ namespace {
 constexpr uint32_t kTargetServerVersion = 2;
 // The conversion constructor reads exactly this many key bytes.
 constexpr uint32_t kConvertedKeyLength = 32;
-
-uint32_t MajorVersion(uint32_t version) { return version >> 16; }
 
 // Releases the server info it holds when the scope ends.
 class HeldServerInfo {

@@ -9,6 +9,7 @@
 
 #include "frame/result_mapping.h"
 #include "frame/text_util.h"
+#include "header/container_header.h"
 #include "header/header_v1.h"
 #include "keyservice/registration.h"
 #include "varnorv/varnorv.h"
@@ -25,8 +26,6 @@ constexpr char kCustomerIdKey[] = "customerId";
 constexpr char kDomainIdKey[] = "domainId";
 constexpr char kAuthTokenKey[] = "authToken";
 
-// Version word of every version-1 header.
-constexpr uint32_t kVersion1Header = 0x00010001;
 // The permission value with which the service grants edit access on a document.
 constexpr uint32_t kEditPermission = 1;
 
@@ -38,8 +37,6 @@ constexpr char kAddressStopBytes[] = "\"#<>?@\\^`{|}";
 ZAVDocumentHeader* Reading(const ZAVDocumentHeader* header) {
     return const_cast<ZAVDocumentHeader*>(header);
 }
-
-uint32_t MajorVersion(uint32_t version) { return version >> 16; }
 
 // The three texts the params map points to. They stay this object's until Release, so that a
 // failure at any point frees every one of them; the token copy is wiped before it is freed.
@@ -94,7 +91,7 @@ ZAVerror CheckFurtherDocument(const ZAVDocumentHeader* entry, ZAVServerInfo* fir
     if (tenant == nullptr) {
         return ZAV_ERR_MISSING_FIELD;
     }
-    if (document->GetVersion() == kVersion1Header) {
+    if (document->GetVersion() == kHeaderVersion1) {
         return ZAV_ERR_UNSUPPORTED_VERSION;
     }
     // Byte for byte: the request names one tenant for all documents.
@@ -174,7 +171,7 @@ ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
     if (tenant == nullptr || !authInfo->IsValid()) {
         return ZAV_ERR_MISSING_FIELD;
     }
-    if (first->GetVersion() == kVersion1Header) {
+    if (first->GetVersion() == kHeaderVersion1) {
         return ZAV_ERR_UNSUPPORTED_VERSION;
     }
     // Without an address the URL would name no host of the tenant's: URL readers take
