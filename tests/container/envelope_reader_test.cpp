@@ -9,12 +9,14 @@
 
 #include "container/envelope_fixture.h"
 #include "container/envelope_scanners.h"
+#include "support/text_edit.h"
 
 namespace {
 
 using namespace envelope_test;
 using container_test::FilePtr;
 using container_test::PlainText;
+using varnorv_test::Replaced;
 
 struct Parsed {
     ZAVerror result = ZAV_OK;
@@ -28,15 +30,6 @@ Parsed Parse(const std::string& envelope) {
                                              static_cast<uint32_t>(envelope.size()), &out);
     parsed.header.reset(out);
     return parsed;
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
 }
 
 class EnvelopeReader : public ::testing::Test {
@@ -135,10 +128,10 @@ TEST_F(EnvelopeReader, UpperCaseNamesAndValuesAreFound) {
 
 TEST_F(EnvelopeReader, MissingPartsAreRefused) {
     const size_t recovery = envelope_.find("<object", envelope_.find("<object") + 1);
-    const std::string noId = Replace(envelope_, "data-varn-type=\"id\"", "data-varn-type=\"xx\"");
+    const std::string noId = Replaced(envelope_, "data-varn-type=\"id\"", "data-varn-type=\"xx\"");
     const std::string noRecovery =
-        Replace(envelope_, "data-varn-type=\"recovery\"", "data-varn-type=\"nothing!\"");
-    const std::string noHeader = Replace(envelope_, "\"varn-header\"", "\"varn-footer\"");
+        Replaced(envelope_, "data-varn-type=\"recovery\"", "data-varn-type=\"nothing!\"");
+    const std::string noHeader = Replaced(envelope_, "\"varn-header\"", "\"varn-footer\"");
     const std::string unclosedHeader = envelope_.substr(0, envelope_.find(';', recovery) + 10);
     for (const auto& text : {noId, noRecovery, noHeader, unclosedHeader}) {
         const uint8_t* data = reinterpret_cast<const uint8_t*>(text.data());
@@ -160,15 +153,15 @@ TEST_F(EnvelopeReader, MalformedOrMismatchingPartsAreRefused) {
     };
     const Case cases[] = {
         {"recovery check mismatch",
-         Replace(envelope_, "data-check=\"" + digestText, "data-check=\"" + otherDigest)},
+         Replaced(envelope_, "data-check=\"" + digestText, "data-check=\"" + otherDigest)},
         {"header digest mismatch",
-         Replace(envelope_, "value=\"" + digestText + ";", "value=\"" + otherDigest + ";")},
+         Replaced(envelope_, "value=\"" + digestText + ";", "value=\"" + otherDigest + ";")},
         {"header value without digest",
-         Replace(envelope_, "value=\"" + digestText + ";", "value=\";")},
+         Replaced(envelope_, "value=\"" + digestText + ";", "value=\";")},
         {"header value without separator",
-         Replace(envelope_, "value=\"" + digestText + ";", "value=\"" + digestText)},
+         Replaced(envelope_, "value=\"" + digestText + ";", "value=\"" + digestText)},
         {"recovery data that is no Base64",
-         Replace(envelope_, "data-content=\"" + recordsText.substr(0, 4), "data-content=\"!!!!")},
+         Replaced(envelope_, "data-content=\"" + recordsText.substr(0, 4), "data-content=\"!!!!")},
     };
     for (const auto& c : cases) {
         Parsed parsed = Parse(c.text);
@@ -190,7 +183,7 @@ TEST_F(EnvelopeReader, ContentCutShortIsAWarningInTheHeader) {
     EXPECT_TRUE(parsed.header->IsValid());
 
     // Without any content input the header still parses.
-    const std::string noContent = Replace(envelope_, "\"varn-content\"", "\"varn-contend\"");
+    const std::string noContent = Replaced(envelope_, "\"varn-content\"", "\"varn-contend\"");
     parsed = Parse(noContent);
     ASSERT_EQ(parsed.result, ZAV_OK);
     ASSERT_TRUE(parsed.header);
@@ -245,11 +238,11 @@ TEST_F(EnvelopeReader, BadRecoveryObjectDeepDownIsSkippedAndRebuilt) {
     // The writer's objects are replaced by ones nested in a div, with a wrong check.
     const size_t objects = envelope_.find("<object");
     const size_t head = envelope_.find("<head>");
-    const std::string nested =
-        "<div>" +
-        Replace(envelope_.substr(objects, head - objects), "data-check=\"" + Base64(Sha1(records_)),
-                "data-check=\"" + Base64(Sha1("other"))) +
-        "</div>";
+    const std::string nested = "<div>" +
+                               Replaced(envelope_.substr(objects, head - objects),
+                                        "data-check=\"" + Base64(Sha1(records_)),
+                                        "data-check=\"" + Base64(Sha1("other"))) +
+                               "</div>";
     const std::string text = envelope_.substr(0, objects) + nested + envelope_.substr(head);
     Parsed parsed = Parse(text);
     ASSERT_EQ(parsed.result, ZAV_OK);

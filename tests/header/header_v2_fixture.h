@@ -13,6 +13,7 @@
 #include "frame/server_info.h"
 #include "header/header_v2.h"
 #include "header/tenant_fixture.h"
+#include "support/text_edit.h"
 
 namespace v2 {
 
@@ -137,14 +138,6 @@ inline std::string ExpectedSignature(const std::string& fek, const std::string& 
     return tenant::Base64Text(mac, static_cast<int>(macLength));
 }
 
-// Replaces the first occurrence of from in text; fails the test when there is none.
-inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
+using varnorv_test::Replaced;
 
 }  // namespace v2

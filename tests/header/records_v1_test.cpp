@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/text_edit.h"
 #include "v1_formats_fixture.h"
 
 namespace {
 
 using v1_formats::ParseXml;
 using v1_formats::TestHeader;
+using varnorv_test::Replaced;
 
 constexpr char kUuidText[] = "00112233-4455-6677-8899-aabbccddeeff";
 constexpr char kSignature[] = "SIGNATURESIGNATURESIGNATURESIGNATURESIGNATURESIGNATURESIGNATURE=";
@@ -269,16 +271,6 @@ std::string Records(const std::string& records) {
            "</records>";
 }
 
-// Replaces the first occurrence of from in text.
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 ZAVerror ParseInto(TestHeader& header, const std::string& text) {
     XmlDocPtr document = ParseXml(text);
     EXPECT_TRUE(document) << text;
@@ -310,7 +302,7 @@ TEST(ParseRecordsV1, StoresEveryField) {
 
 TEST(ParseRecordsV1, RecordOutcomes) {
     const std::string record = Record(kRecordFields);
-    const std::string lacking = Record(Replace(kRecordFields, "<data>SIG</data>", ""));
+    const std::string lacking = Record(Replaced(kRecordFields, "<data>SIG</data>", ""));
     const struct {
         const char* what;
         std::string text;
@@ -320,22 +312,22 @@ TEST(ParseRecordsV1, RecordOutcomes) {
         {"second record lacks a field", Records(record + lacking), ZAV_OK},
         {"only record lacks a field", Records(lacking), ZAV_ERR_NOT_AVAILABLE},
         {"other provider before the fields",
-         Records(Replace(record, "<provider>ZAV<", "<provider>XYZ<")), ZAV_ERR_NOT_AVAILABLE},
-        {"other type before the fields", Records(Replace(record, "<type>server<", "<type>client<")),
-         ZAV_ERR_NOT_AVAILABLE},
+         Records(Replaced(record, "<provider>ZAV<", "<provider>XYZ<")), ZAV_ERR_NOT_AVAILABLE},
+        {"other type before the fields",
+         Records(Replaced(record, "<type>server<", "<type>client<")), ZAV_ERR_NOT_AVAILABLE},
         {"other provider after the fields",
-         Records(Replace(record, "</record>", "<provider>XYZ</provider></record>")), ZAV_OK},
+         Records(Replaced(record, "</record>", "<provider>XYZ</provider></record>")), ZAV_OK},
         {"other provider record, then a good one",
-         Records(Replace(record, "<provider>ZAV<", "<provider>XYZ<") + record), ZAV_OK},
+         Records(Replaced(record, "<provider>ZAV<", "<provider>XYZ<") + record), ZAV_OK},
         {"customerID twice",
-         Records(Replace(record, "</record>", "<customerID>x</customerID></record>")),
+         Records(Replaced(record, "</record>", "<customerID>x</customerID></record>")),
          ZAV_ERR_XML_PARSE},
         {"customerID twice in a record that lacks a field",
-         Records(Replace(lacking, "</record>", "<customerID>x</customerID></record>") + record),
+         Records(Replaced(lacking, "</record>", "<customerID>x</customerID></record>") + record),
          ZAV_ERR_XML_PARSE},
-        {"ict twice", Records(Replace(record, "</record>", "<ict>a</ict><ict>b</ict></record>")),
+        {"ict twice", Records(Replaced(record, "</record>", "<ict>a</ict><ict>b</ict></record>")),
          ZAV_ERR_XML_PARSE},
-        {"field without text", Records(Replace(record, "<name>a &amp; b</name>", "<name/>")),
+        {"field without text", Records(Replaced(record, "<name>a &amp; b</name>", "<name/>")),
          ZAV_ERR_MISSING_FIELD},
         {"records without children", "<records/>", ZAV_ERR_NOT_AVAILABLE},
         {"no record among the children", Records(""), ZAV_ERR_NOT_AVAILABLE},
@@ -345,7 +337,7 @@ TEST(ParseRecordsV1, RecordOutcomes) {
         {"records as first child of first child",
          "<outer><inner><records>" + record + "</records></inner></outer>", ZAV_OK},
         {"empty eFEK in the blob",
-         Records(Replace(record, "<blob>RUZFSw==;dDE=</blob>", "<blob>;dDE=</blob>")),
+         Records(Replaced(record, "<blob>RUZFSw==;dDE=</blob>", "<blob>;dDE=</blob>")),
          ZAV_ERR_INVALID_FEK},
     };
     for (const auto& c : cases) {
@@ -360,7 +352,7 @@ TEST(ParseRecordsV1, KeyIdLimit) {
         TestHeader header;
         const std::string keyId(length, 'k');
         const ZAVerror result =
-            ParseInto(header, Records(Record(Replace(fields, "key-id-1", keyId))));
+            ParseInto(header, Records(Record(Replaced(fields, "key-id-1", keyId))));
         if (length == 256) {
             EXPECT_EQ(result, ZAV_OK);
             EXPECT_EQ(header.serverInfo.GetKeyId(), keyId);
@@ -374,7 +366,7 @@ TEST(ParseRecordsV1, KeyIdLimit) {
 TEST(ParseRecordsV1, TimeThatIsNoNumberStaysZero) {
     TestHeader header;
     const std::string fields =
-        Replace(kRecordFields, "<creationTime>1600000000<", "<creationTime>soon<");
+        Replaced(kRecordFields, "<creationTime>1600000000<", "<creationTime>soon<");
     ASSERT_EQ(ParseInto(header, Records(Record(fields))), ZAV_OK);
     EXPECT_EQ(header.creationTime, 0);
 }
@@ -383,7 +375,7 @@ TEST(ParseRecordsV1, ExternalEntitiesAreNotLoaded) {
     const std::string secret = v1_formats::WriteFile("records-secret.txt", "SECRET-CONTENT");
     const std::string text =
         "<?xml version=\"1.0\"?><!DOCTYPE records [<!ENTITY x SYSTEM \"file://" + secret + "\">]>" +
-        Records(Record(Replace(kRecordFields, "<name>a &amp; b</name>", "<name>n&x;</name>")))
+        Records(Record(Replaced(kRecordFields, "<name>a &amp; b</name>", "<name>n&x;</name>")))
             .substr(21);
     XmlDocPtr document = ParseXml(text);
     TestHeader header;

@@ -1,7 +1,8 @@
 // The whole road of a version-1 document against the in-process key service: a tenant and a
 // user are provisioned, the user signs in, a header is generated for the tenant, content is
 // protected, the protected form is recognised, its key is unlocked from the service (wrapped with
-// the library's own key pair) and the content is decrypted again.
+// the library's own key pair) and the content is decrypted again; a registered header is kept by
+// the service with its attributes.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "keyservice/service_fixture.h"
 #include "restclient/key_service_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
@@ -233,6 +235,35 @@ TEST_F(EndToEndTest, DocumentPolicyCanRefuseTheKey) {
     ZAVerror decrypted = ZAV_OK;
     EXPECT_TRUE(Decrypt(opened.object, protectedBytes, &decrypted).empty());
     EXPECT_LE(decrypted, ZAV_ERR_SERVICE_CLIENT);
+}
+
+TEST_F(EndToEndTest, ServiceKeepsTheRegistration) {
+    Owned<ZAVDocumentHeader> header;
+    header.object = NewHeader("minutes.docx");
+    ASSERT_NE(header.object, nullptr);
+    const std::string longest(4096, 't');
+    ASSERT_EQ(header.object->SetRegistrationText1("one"), ZAV_OK);
+    ASSERT_EQ(header.object->SetRegistrationText2(longest.c_str()), ZAV_OK);
+    ASSERT_EQ(header.object->SetRegistrationText5("five"), ZAV_OK);
+    const char* items[] = {"board", "", "finance"};
+    header.object->SetRegistrationList(items, 3);
+
+    RestCallData rcd = {};
+    EXPECT_EQ(ZAVRegisterDocument(header.object, signIn_.object, &rcd), ZAV_OK);
+
+    const std::vector<varnorv::rest::RegisteredDocument> registered =
+        service_.RegisteredDocuments();
+    ASSERT_EQ(registered.size(), 1u);
+    const varnorv::rest::RegisteredDocument& document = registered[0];
+    EXPECT_EQ(document.customerId, kCustomerId);
+    EXPECT_EQ(document.domainId, kDomainId);
+    EXPECT_EQ(document.documentUuid, service_test::UuidText(header.object));
+    EXPECT_EQ(document.documentName, "minutes.docx");
+    EXPECT_EQ(document.userName, kUserName);
+    EXPECT_EQ(document.texts, (std::vector<std::string>{"one", longest, "", "", "five"}));
+    EXPECT_EQ(document.list, (std::vector<std::string>{"board", "finance"}));
+    EXPECT_FALSE(document.editRequest);
+    EXPECT_EQ(document.headerVersion, 1u);
 }
 
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
-#include <time.h>
 
 #include <string>
 #include <vector>
 
 #include "keyservice/service_fixture.h"
-#include "varnorv/restclient_keyservice.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -303,69 +301,6 @@ TEST_F(RegistrationTest, RefreshOfTheCachedSignInIsOfferedToTheProvider) {
     ASSERT_EQ(provider_.CountOf(Operation::kSaveAuthenticationInfo), 1u);
     EXPECT_EQ(provider_.LastOf(Operation::kSaveAuthenticationInfo).accessToken, "access-2");
     EXPECT_EQ(releases_, 1);
-}
-
-// The whole road against the in-process key service: a signed-in user registers a header with
-// its attributes, and the service keeps the registration.
-TEST(RegistrationEndToEnd, InProcessKeyServiceKeepsTheRegistration) {
-    constexpr char kCustomer[] = "9d0c2b6e-4a51-4f3e-8c27-1e5d3b7a9f40";
-    constexpr char kDomain[] = "contoso.test";
-    constexpr char kServiceUrl[] = "https://keys.contoso.test";
-    constexpr char kUser[] = "erin@contoso.test";
-    constexpr char kCredential[] = "correct horse battery staple";
-    constexpr char kTemplate[] = "<html><head><title>Protected</title></head><body>";
-
-    varnorv::rest::KeyService service;
-    varnorv_test::ScopedBackend installed(&service);
-    varnorv::rest::TenantSpec description;
-    description.customerId = kCustomer;
-    description.domainId = kDomain;
-    description.serviceUrl = kServiceUrl;
-    description.htmlTemplate = kTemplate;
-    description.version = 1;
-    ASSERT_EQ(service.AddTenant(description), 0);
-    ASSERT_EQ(service.AddUser(kCustomer, kDomain, kUser, kCredential), 0);
-    varnorv_test::RecordingCacheProvider provider;
-    ASSERT_EQ(InitZAVLib(&provider, 0, 0, nullptr, nullptr), ZAV_OK);
-
-    ZAVServerInfo* server = nullptr;
-    ASSERT_EQ(ZAVCreateServerInfoPtrWithVersionEx(
-                  &server, static_cast<uint64_t>(time(nullptr)), kCustomer, kDomain, kServiceUrl,
-                  kTemplate, service.TenantPublicKey(kCustomer, kDomain).c_str(),
-                  service.TenantKeyId(kCustomer, kDomain).c_str(), 1, nullptr, nullptr, nullptr),
-              ZAV_OK);
-    ZAVAuthenticationInfo* signIn = nullptr;
-    ASSERT_EQ(ZAVGetAuthenticationInfo(server, kUser, kCredential, &signIn, nullptr), ZAV_OK);
-    ZAVDocumentHeader* header = nullptr;
-    ASSERT_GT(ZAVGenerateHeader(server, "minutes.docx", 1600000000, &header),
-              ZAV_ERR_SERVICE_CLIENT);
-    const std::string longest(4096, 't');
-    ASSERT_EQ(header->SetRegistrationText1("one"), ZAV_OK);
-    ASSERT_EQ(header->SetRegistrationText2(longest.c_str()), ZAV_OK);
-    ASSERT_EQ(header->SetRegistrationText5("five"), ZAV_OK);
-    const char* items[] = {"board", "", "finance"};
-    header->SetRegistrationList(items, 3);
-
-    RestCallData rcd = {};
-    EXPECT_EQ(ZAVRegisterDocument(header, signIn, &rcd), ZAV_OK);
-
-    const std::vector<varnorv::rest::RegisteredDocument> registered = service.RegisteredDocuments();
-    ASSERT_EQ(registered.size(), 1u);
-    const varnorv::rest::RegisteredDocument& document = registered[0];
-    EXPECT_EQ(document.customerId, kCustomer);
-    EXPECT_EQ(document.domainId, kDomain);
-    EXPECT_EQ(document.documentUuid, service_test::UuidText(header));
-    EXPECT_EQ(document.documentName, "minutes.docx");
-    EXPECT_EQ(document.userName, kUser);
-    EXPECT_EQ(document.texts, (std::vector<std::string>{"one", longest, "", "", "five"}));
-    EXPECT_EQ(document.list, (std::vector<std::string>{"board", "finance"}));
-    EXPECT_FALSE(document.editRequest);
-    EXPECT_EQ(document.headerVersion, 1u);
-
-    header->Release();
-    signIn->Release();
-    server->Release();
-    CleanupZAVLib();
 }
 
 }  // namespace
