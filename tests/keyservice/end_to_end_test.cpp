@@ -74,6 +74,23 @@ struct Owned {
     Object* object = nullptr;
 };
 
+// The in-process key service, noting the key text of its last unlock answer, so that the road
+// can tell a wrapped key from a plain one.
+class ObservedKeyService : public KeyService {
+  public:
+    int32_t UnlockDocument(const char* host, const char* customerId, const char* domainId,
+                           const char* accessToken, const DocumentRequest& request,
+                           UnlockResponse* response, RestCallData* data) override {
+        const int32_t result = KeyService::UnlockDocument(host, customerId, domainId, accessToken,
+                                                          request, response, data);
+        answeredKeyLength =
+            result == 0 ? strnlen(response->documentKey, sizeof(response->documentKey)) : 0;
+        return result;
+    }
+
+    size_t answeredKeyLength = 0;
+};
+
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -146,7 +163,7 @@ class EndToEndTest : public ::testing::Test {
         return plain;
     }
 
-    KeyService service_;
+    ObservedKeyService service_;
     varnorv_test::ScopedBackend installed_{&service_};
     RecordingCacheProvider provider_;
     std::string credential_;
@@ -166,6 +183,8 @@ TEST_F(EndToEndTest, ProtectedBufferOpensForItsUser) {
 
     RestCallData rcd = {};
     ASSERT_EQ(ZAVUnlockDocument(opened.object, signIn_.object, &rcd), ZAV_OK);
+    // Not the 44 characters of a plain key: the key came wrapped for the library's 4096-bit pair.
+    EXPECT_EQ(service_.answeredKeyLength, 684u);
     EXPECT_TRUE(opened.object->IsValid());
     EXPECT_TRUE(opened.object->IsKeyCacheValid());
     EXPECT_EQ(provider_.CountOf(Operation::kSaveDocumentKey), 1u);
