@@ -1,5 +1,6 @@
 #include "client_state.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
@@ -44,6 +45,15 @@ bool AllZero(const uint8_t* bytes, size_t length) {
 bool ValidConfiguration(const RestClientConfiguration& configuration) {
     return configuration.size == sizeof(RestClientConfiguration) &&
            AllZero(configuration.reserved, sizeof(configuration.reserved));
+}
+
+// The system's proxy is the one its environment names, as for other command-line clients.
+bool SystemNamesAProxy() {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) {
+        const char* value = secure_getenv(name);
+        if (value != nullptr && value[0] != '\0') return true;
+    }
+    return false;
 }
 
 bool ValidProxySettings(const RestProxySettings& proxy) {
@@ -179,6 +189,9 @@ int32_t setProxySettings(const void* proxySettings) {
     if (!state.initialised) return VARNORV_REST_ERR_NOT_INITIALISED;
     state.hasProxySettings = proxySettings != nullptr;
     state.proxySettings = copy;
+    if (proxySettings != nullptr && copy.mode == VARNORV_PROXY_SYSTEM && !SystemNamesAProxy()) {
+        return VARNORV_REST_WARN_NO_SYSTEM_PROXY;
+    }
     return VARNORV_REST_OK;
 }
 

@@ -34,6 +34,17 @@ RestProxySettings ManualProxy() {
     return proxy;
 }
 
+// The system's proxy while the environment names none: the client applies it with a warning.
+RestProxySettings SystemProxyWithoutOne() {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) {
+        unsetenv(name);
+    }
+    RestProxySettings proxy = {};
+    proxy.size = sizeof(proxy);
+    proxy.mode = VARNORV_PROXY_SYSTEM;
+    return proxy;
+}
+
 // A manual proxy without its address: the client refuses the block.
 RestProxySettings RefusedProxy() {
     RestProxySettings proxy = ManualProxy();
@@ -156,6 +167,18 @@ TEST_F(Lifecycle, RefusedProxySettingsStopTheClientAndSkipTheKeyPair) {
     // The arguments stay stored although the start failed.
     EXPECT_EQ(LibraryState::CacheProvider(), SomeProvider());
     EXPECT_EQ(LibraryState::ClientFlag(), 7);
+}
+
+TEST_F(Lifecycle, ProxyWarningKeepsTheClientRunningAndMakesTheKeyPair) {
+    const RestClientConfiguration configuration = ValidConfiguration();
+    const RestProxySettings proxy = SystemProxyWithoutOne();
+    EXPECT_EQ(InitZAVLib(SomeProvider(), 0, 0, &configuration, &proxy), ZAV_OK);
+    EXPECT_TRUE(GetClientStatus().initialised);
+    EXPECT_TRUE(GetClientStatus().hasProxySettings);
+    EXPECT_NE(LibraryState::SessionKey().rsaContext, nullptr);
+    // Set on its own, the same warning reaches the host.
+    EXPECT_EQ(ZAVSetProxySettings(&proxy),
+              static_cast<ZAVerror>(VARNORV_REST_WARN_NO_SYSTEM_PROXY));
 }
 
 // The proxy step's outcome: warnings mean the settings were applied, so InitZAVLib keeps the

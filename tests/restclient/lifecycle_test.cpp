@@ -222,6 +222,20 @@ TEST_F(ClientLifecycle, ProxySettingsAreCheckedAndKept) {
     EXPECT_STREQ(varnorv::rest::GetClientStatus().proxySettings.proxyUrl, "proxy.test:3128");
 }
 
+TEST_F(ClientLifecycle, SystemProxyThatTheEnvironmentDoesNotNameIsAppliedWithAWarning) {
+    const char* names[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"};
+    for (const char* name : names) unsetenv(name);
+    ASSERT_EQ(initZAVRestClient(nullptr, 0, 0, nullptr), VARNORV_REST_OK);
+    RestProxySettings system = Proxy(VARNORV_PROXY_SYSTEM, "");
+    EXPECT_EQ(setProxySettings(&system), VARNORV_REST_WARN_NO_SYSTEM_PROXY);
+    EXPECT_TRUE(varnorv::rest::GetClientStatus().hasProxySettings);
+    for (const char* name : names) {
+        setenv(name, "http://proxy.test:3128", 1);
+        EXPECT_EQ(setProxySettings(&system), VARNORV_REST_OK) << name;
+        unsetenv(name);
+    }
+}
+
 TEST_F(ClientLifecycle, DebugLevelIsKeptAcrossStopsAndNegativeLevelsAreRefused) {
     EXPECT_EQ(setDebugLevel(1), VARNORV_REST_OK);
     ASSERT_EQ(initZAVRestClient(nullptr, 0, 0, nullptr), VARNORV_REST_OK);

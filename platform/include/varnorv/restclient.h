@@ -58,6 +58,10 @@ extern "C" {
 #define VARNORV_REST_ERR_DECODE (-6)
 // A backend answered outside the result convention or filled a block it may not.
 #define VARNORV_REST_ERR_BACKEND (-7)
+// Warning of setProxySettings: the system's proxy was asked for, but the environment names none
+// (https_proxy, HTTPS_PROXY, http_proxy, HTTP_PROXY); the settings are applied and connections go
+// direct.
+#define VARNORV_REST_WARN_NO_SYSTEM_PROXY (-10100)
 // Base of the failures of initZAVRestClient.
 #define VARNORV_REST_START_FAILED (-20000)
 
@@ -100,7 +104,9 @@ VARNORV_API int32_t initZAVRestClient(void* cacheProvider, uint8_t clientFlag, u
 // (block ignored, may be null) returns to the defaults. The three reserved arguments must be 0.
 VARNORV_API int32_t setConfiguration(const void* configuration, int32_t reserved1,
                                      int32_t reserved2, int32_t reserved3, int32_t mode);
-// Stores a copy of a RestProxySettings block; null means a direct connection.
+// Stores a copy of a RestProxySettings block; null means a direct connection. Answers
+// VARNORV_REST_WARN_NO_SYSTEM_PROXY, with the settings applied, for the system mode when the
+// environment names no proxy.
 VARNORV_API int32_t setProxySettings(const void* proxySettings);
 // level 0, 1 or 2 (higher values count as 2); negative levels are refused.
 VARNORV_API int32_t setDebugLevel(int32_t level);
