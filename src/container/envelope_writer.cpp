@@ -9,6 +9,7 @@
 
 #include "container/content_cipher.h"
 #include "container/envelope_format.h"
+#include "frame/text_util.h"
 #include "header/header_v1.h"
 #include "header/header_v2.h"
 #include "varnorv/crypt.h"
@@ -37,25 +38,6 @@ ZAVerror DigestInto(const uint8_t* data, uint32_t length, DigestRecord* record) 
         return ZAV_ERR_DIGEST;
     }
     return ZAV_OK;
-}
-
-// Attribute values are written inside double quotes; an ampersand or a quotation mark in a tenant
-// id or a tag would otherwise end the value early and let the rest be read as markup.
-std::string EscapeAttributeValue(const char* value) {
-    std::string escaped;
-    for (const char* c = value; *c != '\0'; ++c) {
-        switch (*c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += *c;
-        }
-    }
-    return escaped;
 }
 
 // Writes the head for a version-2 header's WriteDocumentHead.

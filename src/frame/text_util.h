@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <new>
+#include <string>
 
 // text and its NUL in a new array; null when memory runs out.
 inline char* CopyText(const char* text) noexcept {
@@ -20,3 +21,32 @@ inline char* CopyText(const char* text) noexcept {
 
 // The empty text for a null one, for getters and comparisons that treat no text as empty.
 inline const char* TextOrEmpty(const char* text) noexcept { return text != nullptr ? text : ""; }
+
+// Attribute values are written inside double quotes; an ampersand or a quotation mark in a tenant
+// id or a tag would otherwise end the value early and let the rest be read as markup.
+inline const char* AttributeEntityFor(char c) noexcept {
+    return c == '&' ? "&amp;" : c == '"' ? "&quot;" : nullptr;
+}
+
+inline std::string EscapeAttributeValue(const char* value) {
+    std::string escaped;
+    for (const char* c = value; *c != '\0'; ++c) {
+        const char* entity = AttributeEntityFor(*c);
+        if (entity != nullptr) {
+            escaped += entity;
+        } else {
+            escaped += *c;
+        }
+    }
+    return escaped;
+}
+
+// The length EscapeAttributeValue gives, without making the text.
+inline size_t EscapedAttributeLength(const char* value) noexcept {
+    size_t length = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        const char* entity = AttributeEntityFor(*c);
+        length += entity != nullptr ? strlen(entity) : 1;
+    }
+    return length;
+}

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <new>
 
+#include "frame/text_util.h"
 #include "varnorv/crypt.h"
 
 namespace {
@@ -184,15 +185,12 @@ ZAVerror ZAVDocumentHeaderV2Impl::WriteBody(uint8_t*, uint32_t*) { return ZAV_ER
 uint32_t ZAVDocumentHeaderV2Impl::GetBodyLength() { return 0; }
 
 uint32_t ZAVDocumentHeaderV2Impl::EstimateHeadSize() {
-    // The envelope writes the tag as an attribute value, with quotation marks and ampersands
-    // escaped ("&quot;", "&amp;"); counting it as written keeps the head within its estimate.
-    uint64_t tagWritten = tag.size();
-    for (const char c : tag) {
-        tagWritten += c == '"' ? 5 : c == '&' ? 4 : 0;
-    }
-    const uint64_t estimate = tagWritten + kHeadTextAllowance + EncodedLength(recoverySize) +
-                              htmlTemplate.size() + kContentInputOpeningLength +
-                              EncodedLength(recordsXml.size()) + kHeadMargin;
+    // The envelope writes the tag as an escaped attribute value; counting it as written keeps the
+    // head within its estimate.
+    const uint64_t estimate = EscapedAttributeLength(tag.c_str()) + kHeadTextAllowance +
+                              EncodedLength(recoverySize) + htmlTemplate.size() +
+                              kContentInputOpeningLength + EncodedLength(recordsXml.size()) +
+                              kHeadMargin;
     // A head past 32 bits cannot be written into any buffer; the saturated size says so.
     return SaturateToField(estimate);
 }
