@@ -1,1 +1,0 @@
-// Anchors a target whose code comes from its linked archives.
