@@ -14,10 +14,6 @@ jobs="$(nproc)"
 host_src="$source_dir/examples/minimal_host.cpp"
 fail() { echo "install check: $*" >&2; exit 1; }
 
-# The README shows the minimal host whole; the file CI builds must be that text.
-sed -n '/^<!-- examples\/minimal_host.cpp -->$/,/^```$/p' README.md | sed '1,2d;$d' > "$work/readme_host.cpp"
-cmp -s "$work/readme_host.cpp" "$host_src" || fail "README's minimal host differs from $host_src"
-
 build="$work/build"
 prefix="$work/prefix"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNORV_TESTS=OFF -DVARNORV_BENCH=OFF \

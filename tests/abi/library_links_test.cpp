@@ -54,7 +54,8 @@ struct Library {
 
 TEST(LibraryLinks, EachLibraryHasAVersionedNameFindsItsSiblingsBesideItAndNeedsOnlyThoseItUses) {
     const Library libraries[] = {
-        {VARNORV_LIB_PATH, "libVarnOrvLib.so.2",
+        {VARNORV_LIB_PATH,
+         "libVarnOrvLib.so.2",
          {"libVarnOrvCrypt.so.2", "libVarnOrvRestClient.so.2"}},
         {VARNORV_CRYPT_PATH, "libVarnOrvCrypt.so.2", {}},
         // The service client does its own cryptography with OpenSSL.
