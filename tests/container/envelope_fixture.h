@@ -10,7 +10,7 @@
 #include "container/container_fixture.h"
 #include "frame/server_info.h"
 #include "header/header_v2.h"
-#include "header/tenant_fixture.h"
+#include "support/tenant_fixture.h"
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
@@ -30,9 +30,8 @@ constexpr char kFormTemplate[] =
 inline void InitV2Tenant(ZAVServerInfoImpl* server, const char* templateText,
                          const char* customerId = tenant::kCustomerId,
                          const char* domainId = tenant::kDomainId) {
-    static const tenant::KeyPair keys = tenant::MakeKeyPair(2048);
     server->Init(customerId, domainId, "https://auth.example.com/", "kms.example.com", templateText,
-                 keys.publicKey.c_str(), nullptr, 1700000000, 2, nullptr, nullptr, nullptr);
+                 tenant::TenantKeys().publicKey.c_str(), nullptr, 1700000000, 2, nullptr, nullptr, nullptr);
 }
 
 // A generated version-2 header (with its key, as after generation) for the template.

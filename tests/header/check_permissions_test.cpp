@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/auth_info.h"
-#include "header/tenant_fixture.h"
+#include "support/tenant_fixture.h"
 #include "support/scripted_backend.h"
 #include "varnorv/varnorv.h"
 

@@ -7,7 +7,7 @@
 
 #include "frame/auth_info.h"
 #include "header/header_v1.h"
-#include "header/tenant_fixture.h"
+#include "support/tenant_fixture.h"
 #include "varnorv/varnorv.h"
 
 namespace {

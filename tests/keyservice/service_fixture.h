@@ -13,7 +13,7 @@
 
 #include "frame/auth_info.h"
 #include "frame/server_info.h"
-#include "header/v1_formats_fixture.h"
+#include "support/v1_formats_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
 #include "varnorv/os.h"

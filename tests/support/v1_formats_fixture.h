@@ -16,7 +16,7 @@
 #include "frame/server_info.h"
 #include "header/header_v1.h"
 #include "header/recovery_block.h"
-#include "support/rsa_keys.h"
+#include "support/fixed_key_pairs.h"
 
 namespace v1_formats {
 
@@ -26,10 +26,9 @@ constexpr char kRecoveryKeyHex[] =
 constexpr char kRecoveryNonceHex[] = "0123456789abcdef";
 constexpr uint64_t kRecoveryNonce = 0x0123456789abcdefULL;
 
-// The Base64 public key of one RSA-2048 key pair, made once per test program.
+// The Base64 public key of the tenant's fixed RSA-2048 key pair.
 inline const std::string& TenantPublicKey() {
-    static const std::string key = varnorv_test::MakeKeyPair(2048).publicKey;
-    return key;
+    return varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kTenant2048).publicKey;
 }
 
 // A little-endian word of a written layout.

@@ -1,6 +1,5 @@
-// A tenant for the header tests: one RSA-4096 key pair per test program, whose private key the
-// tests also hold, and a second, smaller pair that does not belong to the tenant. Each pair is
-// made once, on first use.
+// A tenant for the header tests: a fixed RSA-4096 key pair whose private key the tests also
+// hold, and a second, smaller pair that does not belong to the tenant.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +7,8 @@
 #include <memory>
 
 #include "frame/server_info.h"
-#include "header/v1_formats_fixture.h"
-#include "support/rsa_keys.h"
+#include "support/v1_formats_fixture.h"
+#include "support/fixed_key_pairs.h"
 
 namespace tenant {
 
@@ -19,18 +18,15 @@ constexpr char kTemplate[] = "<html><head><title>t</title></head><body>protected
 
 using varnorv_test::Base64Text;
 using varnorv_test::KeyPair;
-using varnorv_test::MakeKeyPair;
 
 // The tenant's key pair.
 inline const KeyPair& TenantKeys() {
-    static const KeyPair keys = MakeKeyPair(4096);
-    return keys;
+    return varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kTenant4096);
 }
 
 // A key pair of someone else.
 inline const KeyPair& OtherKeys() {
-    static const KeyPair keys = MakeKeyPair(2048);
-    return keys;
+    return varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kOther2048);
 }
 
 // A complete tenant of the given version, with the tenant key.
