@@ -7,14 +7,15 @@
 #include <memory>
 
 #include "frame/server_info.h"
-#include "support/v1_formats_fixture.h"
 #include "support/fixed_key_pairs.h"
+#include "support/sample_tenant.h"
+#include "support/v1_formats_fixture.h"
 
 namespace tenant {
 
-constexpr char kCustomerId[] = "customer-7";
-constexpr char kDomainId[] = "domain-7";
-constexpr char kTemplate[] = "<html><head><title>t</title></head><body>protected";
+using sample_tenant::kCustomerId;
+using sample_tenant::kDomainId;
+using sample_tenant::kTemplate;
 
 using varnorv_test::Base64Text;
 using varnorv_test::KeyPair;
@@ -31,9 +32,9 @@ inline const KeyPair& OtherKeys() {
 
 // A complete tenant of the given version, with the tenant key.
 inline void InitTenant(ZAVServerInfoImpl* server, uint32_t version = 1) {
-    server->Init(kCustomerId, kDomainId, "https://auth.example.com/", "kms.example.com", kTemplate,
-                 TenantKeys().publicKey.c_str(), nullptr, 1700000000, version, nullptr, nullptr,
-                 nullptr);
+    sample_tenant::Tenant tenant;
+    tenant.version = version;
+    sample_tenant::Init(server, tenant);
 }
 
 // A header whose protected fields the tests reach.
