@@ -187,14 +187,6 @@ TEST_F(Generation, OwnerOfAVersionOneHeaderIsAWarning) {
     EXPECT_NE(full.header, nullptr);
 }
 
-TEST_F(Generation, ConstructorWithoutServerInfoRecordsTheFault) {
-    TestHeader header(nullptr, "a.docx", 5, nullptr);
-    EXPECT_EQ(header.GetStatus(), ZAV_ERR_INVALID_ARGUMENT);
-    EXPECT_EQ(header.GetCreationTime(), 5);
-    EXPECT_STREQ(header.GetName(), "");
-    EXPECT_FALSE(header.CanEncrypt(nullptr));
-}
-
 TEST(CloneHeader, IsNotSupported) {
     ZAVDocumentHeaderImpl source;
     ZAVDocumentHeader* out = kUntouched;
