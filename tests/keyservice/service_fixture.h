@@ -13,10 +13,10 @@
 
 #include "frame/auth_info.h"
 #include "frame/server_info.h"
-#include "support/v1_formats_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/sample_tenant.h"
 #include "support/scripted_backend.h"
+#include "support/v1_formats_fixture.h"
 #include "varnorv/os.h"
 #include "varnorv/varnorv.h"
 
@@ -24,9 +24,9 @@ namespace service_test {
 
 constexpr uint8_t kClientFlag = 5;
 // The tenant of v1_formats::InitTenant.
+using sample_tenant::kServiceHost;
 using v1_formats::kCustomerId;
 using v1_formats::kDomainId;
-using sample_tenant::kServiceHost;
 constexpr char kAuthHost[] = "auth.example.com";
 
 using sample_tenant::kTemplateV2;

@@ -22,7 +22,7 @@ using varnorv_test::KeyPair;
 
 // The tenant's key pair.
 inline const KeyPair& TenantKeys() {
-    return varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kTenant4096);
+    return varnorv_test::FixedKeyPair(sample_tenant::Tenant().key);
 }
 
 // A key pair of someone else.
