@@ -3,8 +3,8 @@
 // be used outside the tests. Made once with
 //   openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:BITS | openssl pkcs8 -topk8 -nocrypt
 // and written, as the library takes keys, as Base64 DER texts: the public key as
-// SubjectPublicKeyInfo, the private key as PKCS#8. Free of GoogleTest and OpenSSL, so that any
-// program may use it.
+// SubjectPublicKeyInfo, the private key as PKCS#8. Free of GoogleTest, so that any program may
+// use it.
 #pragma once
 
 #include "support/rsa_keys.h"

@@ -7,10 +7,6 @@
 // the library's key size still shows in the tests that check it.
 #include <dlfcn.h>
 #include <openssl/evp.h>
-#include <openssl/x509.h>
-#include <string.h>
-
-#include <vector>
 
 #include "crypto_context.h"
 #include "support/fixed_key_pairs.h"
@@ -28,28 +24,14 @@ int32_t RealGenerateNewRSAKey(CryptoContext* context, uint32_t bits) {
     return real != nullptr ? real(context, bits) : VARNORV_CRYPT_ERR_OPENSSL;
 }
 
-EVP_PKEY* FixedSessionKey() {
-    const std::string& text =
-        varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kSession4096).privateKey;
-    std::vector<unsigned char> der(text.size());
-    int length = EVP_DecodeBlock(der.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                 static_cast<int>(text.size()));
-    for (size_t i = text.size(); length > 0 && i > 0 && text[i - 1] == '='; --i) {
-        --length;
-    }
-    const unsigned char* cursor = der.data();
-    EVP_PKEY* key = length > 0 ? d2i_AutoPrivateKey(nullptr, &cursor, length) : nullptr;
-    OPENSSL_cleanse(der.data(), der.size());
-    return key;
-}
-
 }  // namespace
 
 extern "C" int32_t GenerateNewRSAKey(CryptoContext* context, uint32_t bits) {
     if (context == nullptr || bits != kFixedSessionKeyBits) {
         return RealGenerateNewRSAKey(context, bits);
     }
-    EVP_PKEY* key = FixedSessionKey();
+    EVP_PKEY* key = varnorv_test::PrivateKeyOf(
+        varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kSession4096));
     if (key == nullptr) {
         return VARNORV_CRYPT_ERR_OPENSSL;
     }
