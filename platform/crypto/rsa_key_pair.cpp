@@ -8,13 +8,10 @@
 #include <new>
 
 #include "base64.h"
+#include "crypto_context.h"
 #include "openssl_util.h"
 #include "rsa_oaep.h"
 #include "varnorv/crypt.h"
-
-struct CryptoContext {
-    varnorv::crypt::Pkey key;
-};
 
 using namespace varnorv::crypt;
 

@@ -17,8 +17,8 @@
 
 #include "container/container_v1.h"
 #include "frame/server_info.h"
-#include "header/tenant_fixture.h"
-#include "header/v1_formats_fixture.h"
+#include "support/tenant_fixture.h"
+#include "support/v1_formats_fixture.h"
 #include "varnorv/varnorv.h"
 
 namespace container_test {
@@ -43,14 +43,8 @@ struct FileClose {
 };
 using FilePtr = std::unique_ptr<FILE, FileClose>;
 
-// The tenant of the container tests. Nothing here unwraps a key, so a 2048-bit pair, made once
-// per test program, serves and keeps the programs quick.
-inline void InitTenant(ZAVServerInfoImpl* server) {
-    static const tenant::KeyPair keys = tenant::MakeKeyPair(2048);
-    server->Init(tenant::kCustomerId, tenant::kDomainId, "https://auth.example.com/",
-                 "kms.example.com", tenant::kTemplate, keys.publicKey.c_str(), nullptr, 1700000000,
-                 1, nullptr, nullptr, nullptr);
-}
+// The tenant of the container tests.
+inline void InitTenant(ZAVServerInfoImpl* server) { tenant::InitTenant(server); }
 
 // A header of the test tenant, with recovery settings, as a host obtains it.
 inline HeaderPtr GenerateHeader(const char* name = "report.txt") {

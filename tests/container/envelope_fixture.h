@@ -10,7 +10,8 @@
 #include "container/container_fixture.h"
 #include "frame/server_info.h"
 #include "header/header_v2.h"
-#include "header/tenant_fixture.h"
+#include "support/sample_tenant.h"
+#include "support/tenant_fixture.h"
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
@@ -19,20 +20,18 @@ namespace envelope_test {
 using container_test::Bytes;
 using container_test::HeaderPtr;
 
-// A template without a form of its own: the inputs get the envelope's form.
-constexpr char kPlainTemplate[] =
-    "<html><head><title>Protected</title></head>\n<body><p>Open with Orvessa.</p></body></html>\n";
-// A template whose last form takes the inputs.
-constexpr char kFormTemplate[] =
-    "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>F</title></head>\n"
-    "<body><div>x</div><form action=\"#\">\n  <p>f</p>\n  </form>\n</body></html>\n";
+using sample_tenant::kFormTemplate;
+using sample_tenant::kPlainTemplate;
 
 inline void InitV2Tenant(ZAVServerInfoImpl* server, const char* templateText,
                          const char* customerId = tenant::kCustomerId,
                          const char* domainId = tenant::kDomainId) {
-    static const tenant::KeyPair keys = tenant::MakeKeyPair(2048);
-    server->Init(customerId, domainId, "https://auth.example.com/", "kms.example.com", templateText,
-                 keys.publicKey.c_str(), nullptr, 1700000000, 2, nullptr, nullptr, nullptr);
+    sample_tenant::Tenant tenant;
+    tenant.version = 2;
+    tenant.templateText = templateText;
+    tenant.customerId = customerId;
+    tenant.domainId = domainId;
+    sample_tenant::Init(server, tenant);
 }
 
 // A generated version-2 header (with its key, as after generation) for the template.

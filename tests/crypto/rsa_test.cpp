@@ -6,22 +6,23 @@
 #include <string>
 
 #include "crypto_test_util.h"
+#include "support/fixed_key_pairs.h"
 #include "varnorv/crypt.h"
 
 using namespace crypto_test;
 
 namespace {
 
-// A tenant's key pair in the forms the header passes on: DER SubjectPublicKeyInfo and DER
+// A tenant's fixed key pair in the forms the header passes on: DER SubjectPublicKeyInfo and DER
 // PKCS#8 (its callers Base64-decode the texts they hold).
 struct TenantKey {
     Bytes publicDer;
     Bytes privateDer;
     Bytes pkcs1Der;  // the same private key in the traditional form, which is not taken
 
-    static TenantKey Make() {
+    static TenantKey Make(varnorv_test::FixedKey which) {
         TenantKey key;
-        EVP_PKEY* pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{2048});
+        EVP_PKEY* pkey = varnorv_test::PrivateKeyOf(varnorv_test::FixedKeyPair(which));
         EXPECT_NE(pkey, nullptr);
         unsigned char* der = nullptr;
         int n = i2d_PUBKEY(pkey, &der);
@@ -53,11 +54,11 @@ Bytes Wrap(FEKContext* ctx, const Bytes& publicDer) {
 
 // Made once per test program, on first use.
 const TenantKey& Tenant() {
-    static const TenantKey key = TenantKey::Make();
+    static const TenantKey key = TenantKey::Make(varnorv_test::FixedKey::kTenant2048);
     return key;
 }
 const TenantKey& OtherTenant() {
-    static const TenantKey key = TenantKey::Make();
+    static const TenantKey key = TenantKey::Make(varnorv_test::FixedKey::kOther2048);
     return key;
 }
 

@@ -11,6 +11,7 @@
 #include "frame/server_info.h"
 #include "service_failures.h"
 #include "sign_in_blocks.h"
+#include "support/fixed_key_pairs.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
 #include "varnorv/crypt.h"
@@ -571,7 +572,7 @@ TEST_F(ServerInfoRetrievalTest, KeyServiceSettingsMakeAServerInfoTheCacheCheckAc
     tenant.serviceUrl = "https://kms.tenant.test";
     tenant.htmlTemplate = Template("v2.0", "default");
     tenant.version = 2;
-    tenant.keyBits = 1024;
+    tenant.privateKey = varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kService1024).privateKey;
     ASSERT_EQ(service.AddTenant(tenant), 0);
     ASSERT_EQ(service.AddUser(kCustomer, kDomain, "alice", "secret"), 0);
     varnorv_test::ScopedBackend useService(&service);

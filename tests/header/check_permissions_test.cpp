@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frame/auth_info.h"
-#include "header/tenant_fixture.h"
 #include "support/scripted_backend.h"
+#include "support/tenant_fixture.h"
 #include "varnorv/varnorv.h"
 
 namespace {

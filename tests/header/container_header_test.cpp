@@ -9,7 +9,7 @@
 
 #include "header/parser_v1.h"
 #include "header/recovery_block.h"
-#include "v1_formats_fixture.h"
+#include "support/v1_formats_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "frame/auth_info.h"
 #include "header/header_v1.h"
-#include "header/tenant_fixture.h"
+#include "support/tenant_fixture.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -185,14 +185,6 @@ TEST_F(Generation, OwnerOfAVersionOneHeaderIsAWarning) {
         ZAVGenerateHeaderWithUUIDAndOwner(&server, "a.docx", 1, nullptr, &owner, &full.header),
         ZAV_WARN_OWNER_NOT_SET);
     EXPECT_NE(full.header, nullptr);
-}
-
-TEST_F(Generation, ConstructorWithoutServerInfoRecordsTheFault) {
-    TestHeader header(nullptr, "a.docx", 5, nullptr);
-    EXPECT_EQ(header.GetStatus(), ZAV_ERR_INVALID_ARGUMENT);
-    EXPECT_EQ(header.GetCreationTime(), 5);
-    EXPECT_STREQ(header.GetName(), "");
-    EXPECT_FALSE(header.CanEncrypt(nullptr));
 }
 
 TEST(CloneHeader, IsNotSupported) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "header/header_v1.h"
-#include "header/tenant_fixture.h"
+#include "support/tenant_fixture.h"
 #include "varnorv/crypt.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "frame/server_info.h"
 #include "header/header_v2.h"
-#include "header/tenant_fixture.h"
+#include "support/tenant_fixture.h"
 #include "support/text_edit.h"
 
 namespace v2 {

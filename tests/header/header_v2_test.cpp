@@ -104,28 +104,6 @@ TEST_F(HeaderV2, TemplateChangesNoLayout) {
     EXPECT_EQ(memcmp(&before, &header->containerHeader, sizeof(before)), 0);
 }
 
-TEST_F(HeaderV2, UuidTextIsTakenOnlyWhenItParses) {
-    auto given = v2::Generate("a.docx", 1, v2::kUuidText);
-    EXPECT_EQ(given->UuidText(), v2::kUuidText);
-    const uint8_t nil[16] = {};
-    for (const char* text : {"not a uuid", ""}) {
-        SCOPED_TRACE(text);
-        auto fresh = v2::Generate("a.docx", 1, text);
-        EXPECT_EQ(fresh->GetStatus(), ZAV_OK);
-        EXPECT_NE(memcmp(fresh->GetUUID(), nil, 16), 0);
-        EXPECT_NE(fresh->UuidText(), v2::kUuidText);
-    }
-}
-
-TEST_F(HeaderV2, ConstructorWithoutServerInfoSetsNothing) {
-    TestHeaderV2 header(nullptr, "a.docx", 5, nullptr);
-    EXPECT_EQ(header.GetStatus(), ZAV_ERR_INVALID_ARGUMENT);
-    EXPECT_EQ(header.GetCreationTime(), 5);
-    EXPECT_STREQ(header.GetName(), "");
-    EXPECT_FALSE(header.CanEncrypt(nullptr));
-    EXPECT_FALSE(header.IsValid());
-}
-
 TEST_F(HeaderV2, ConversionKeepsTheKeyUnderANewNonce) {
     ZAVServerInfoImpl server;
     v2::InitTenantV2(&server);

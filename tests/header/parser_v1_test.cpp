@@ -11,8 +11,8 @@
 
 #include "header/container_header.h"
 #include "header/recovery_block.h"
-#include "tenant_fixture.h"
-#include "v1_formats_fixture.h"
+#include "support/tenant_fixture.h"
+#include "support/v1_formats_fixture.h"
 #include "varnorv/crypt.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/text_edit.h"
-#include "v1_formats_fixture.h"
+#include "support/v1_formats_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "v1_formats_fixture.h"
+#include "support/v1_formats_fixture.h"
 
 namespace {
 

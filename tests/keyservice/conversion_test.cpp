@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "header/header_v1.h"
-#include "header/v1_formats_fixture.h"
 #include "keyservice/service_fixture.h"
-#include "restclient/key_service_fixture.h"
+#include "support/key_service_fixture.h"
+#include "support/v1_formats_fixture.h"
 #include "varnorv/varnorv.h"
 
 namespace {

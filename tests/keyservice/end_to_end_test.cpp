@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "keyservice/service_fixture.h"
-#include "restclient/key_service_fixture.h"
+#include "support/fixed_key_pairs.h"
+#include "support/key_service_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
 #include "varnorv/crypt.h"
@@ -100,6 +101,8 @@ class EndToEndTest : public ::testing::Test {
         tenant.serviceUrl = kServiceUrl;
         tenant.htmlTemplate = kTemplate;
         tenant.version = 1;
+        tenant.privateKey =
+            varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kTenant4096).privateKey;
         ASSERT_EQ(service_.AddTenant(tenant), 0);
         credential_ = RandomCredential();
         ASSERT_EQ(service_.AddUser(kCustomerId, kDomainId, kUserName, credential_), 0);

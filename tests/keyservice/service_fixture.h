@@ -13,9 +13,10 @@
 
 #include "frame/auth_info.h"
 #include "frame/server_info.h"
-#include "header/v1_formats_fixture.h"
 #include "support/recording_cache_provider.h"
+#include "support/sample_tenant.h"
 #include "support/scripted_backend.h"
+#include "support/v1_formats_fixture.h"
 #include "varnorv/os.h"
 #include "varnorv/varnorv.h"
 
@@ -23,16 +24,12 @@ namespace service_test {
 
 constexpr uint8_t kClientFlag = 5;
 // The tenant of v1_formats::InitTenant.
-constexpr char kCustomerId[] = "customer-1";
-constexpr char kDomainId[] = "domain-1";
-constexpr char kServiceHost[] = "kms.example.com";
+using sample_tenant::kServiceHost;
+using v1_formats::kCustomerId;
+using v1_formats::kDomainId;
 constexpr char kAuthHost[] = "auth.example.com";
 
-// A template whose marker names version 2 and default use.
-constexpr char kTemplateV2[] =
-    "<html><head><meta name=\"varnorv-template\" content=\"template-details\" "
-    "data-varnorv-version=\"v2.0\" data-varnorv-usage=\"default\"><title>t</title></head>"
-    "<body>protected";
+using sample_tenant::kTemplateV2;
 
 inline int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
 
@@ -40,9 +37,12 @@ inline int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
 // another tenant with the given customer id or authentication address.
 inline void InitTenantV2(ZAVServerInfoImpl* server, const char* customerId = kCustomerId,
                          const char* authUrl = "https://auth.example.com/") {
-    server->Init(customerId, kDomainId, authUrl, kServiceHost, kTemplateV2,
-                 v1_formats::TenantPublicKey().c_str(), nullptr, 1700000000, 2, nullptr, nullptr,
-                 nullptr);
+    sample_tenant::Tenant tenant = v1_formats::Tenant();
+    tenant.version = 2;
+    tenant.templateText = kTemplateV2;
+    tenant.customerId = customerId;
+    tenant.authUrl = authUrl;
+    sample_tenant::Init(server, tenant);
 }
 
 // A sign-in block whose tokens hold for a while; accessSecondsLeft 0 or less: access expired.

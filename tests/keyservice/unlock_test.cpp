@@ -12,7 +12,7 @@
 #include "frame/server_info.h"
 #include "header/header_v1.h"
 #include "keyservice/service_fixture.h"
-#include "restclient/key_service_fixture.h"
+#include "support/key_service_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
 #include "varnorv/crypt.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "key_service_fixture.h"
+#include "support/key_service_fixture.h"
 
 using namespace key_service_test;
 using varnorv::rest::KeyService;

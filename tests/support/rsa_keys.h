@@ -28,6 +28,28 @@ inline std::string Base64Text(const unsigned char* bytes, int length) {
     return std::string(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(written));
 }
 
+// The bytes of a text Base64Text wrote; empty when it does not decode.
+inline std::vector<unsigned char> Base64Bytes(const std::string& text) {
+    std::vector<unsigned char> bytes(text.size());
+    int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                 static_cast<int>(text.size()));
+    for (size_t i = text.size(); length > 0 && i > 0 && text[i - 1] == '='; --i) {
+        --length;
+    }
+    bytes.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return bytes;
+}
+
+// The pair's private key as an OpenSSL key for the caller to free; null when it does not decode.
+inline EVP_PKEY* PrivateKeyOf(const KeyPair& pair) {
+    std::vector<unsigned char> der = Base64Bytes(pair.privateKey);
+    const unsigned char* cursor = der.data();
+    EVP_PKEY* key =
+        der.empty() ? nullptr : d2i_AutoPrivateKey(nullptr, &cursor, static_cast<long>(der.size()));
+    OPENSSL_cleanse(der.data(), der.size());
+    return key;
+}
+
 inline KeyPair MakeKeyPair(unsigned int bits) {
     KeyPair pair;
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits));

@@ -1,6 +1,5 @@
-// A tenant for the header tests: one RSA-4096 key pair per test program, whose private key the
-// tests also hold, and a second, smaller pair that does not belong to the tenant. Each pair is
-// made once, on first use.
+// A tenant for the header tests: a fixed RSA-4096 key pair whose private key the tests also
+// hold, and a second, smaller pair that does not belong to the tenant.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,36 +7,34 @@
 #include <memory>
 
 #include "frame/server_info.h"
-#include "header/v1_formats_fixture.h"
-#include "support/rsa_keys.h"
+#include "support/fixed_key_pairs.h"
+#include "support/sample_tenant.h"
+#include "support/v1_formats_fixture.h"
 
 namespace tenant {
 
-constexpr char kCustomerId[] = "customer-7";
-constexpr char kDomainId[] = "domain-7";
-constexpr char kTemplate[] = "<html><head><title>t</title></head><body>protected";
+using sample_tenant::kCustomerId;
+using sample_tenant::kDomainId;
+using sample_tenant::kTemplate;
 
 using varnorv_test::Base64Text;
 using varnorv_test::KeyPair;
-using varnorv_test::MakeKeyPair;
 
 // The tenant's key pair.
 inline const KeyPair& TenantKeys() {
-    static const KeyPair keys = MakeKeyPair(4096);
-    return keys;
+    return varnorv_test::FixedKeyPair(sample_tenant::Tenant().key);
 }
 
 // A key pair of someone else.
 inline const KeyPair& OtherKeys() {
-    static const KeyPair keys = MakeKeyPair(2048);
-    return keys;
+    return varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kOther2048);
 }
 
 // A complete tenant of the given version, with the tenant key.
 inline void InitTenant(ZAVServerInfoImpl* server, uint32_t version = 1) {
-    server->Init(kCustomerId, kDomainId, "https://auth.example.com/", "kms.example.com", kTemplate,
-                 TenantKeys().publicKey.c_str(), nullptr, 1700000000, version, nullptr, nullptr,
-                 nullptr);
+    sample_tenant::Tenant tenant;
+    tenant.version = version;
+    sample_tenant::Init(server, tenant);
 }
 
 // A header whose protected fields the tests reach.

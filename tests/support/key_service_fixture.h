@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/scripted_backend.h"
+#include "support/fixed_key_pairs.h"
+#include "support/scripted_backend.h"
 #include "varnorv/crypt.h"
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_keyservice.h"
@@ -111,7 +112,8 @@ class KeyServiceTest : public ::testing::Test {
         description.serviceUrl = kServiceUrl;
         description.htmlTemplate = kTemplate;
         description.version = 2;
-        description.keyBits = 1024;
+        description.privateKey =
+            varnorv_test::FixedKeyPair(varnorv_test::FixedKey::kService1024).privateKey;
         ASSERT_EQ(service_.AddTenant(description), VARNORV_REST_OK);
         ASSERT_EQ(service_.AddUser(kCustomer, kDomain, kUser, kCredential), VARNORV_REST_OK);
     }

@@ -16,21 +16,20 @@
 #include "frame/server_info.h"
 #include "header/header_v1.h"
 #include "header/recovery_block.h"
-#include "support/rsa_keys.h"
+#include "support/fixed_key_pairs.h"
+#include "support/sample_tenant.h"
 
 namespace v1_formats {
 
-constexpr char kTemplate[] = "<html><head><title>t</title></head><body>protected";
+using sample_tenant::kTemplate;
+// The sample tenant as the version-1 format tests know it: under these names, with a smaller key
+// so that its server header texts stay short.
+constexpr char kCustomerId[] = "customer-1";
+constexpr char kDomainId[] = "domain-1";
 constexpr char kRecoveryKeyHex[] =
     "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 constexpr char kRecoveryNonceHex[] = "0123456789abcdef";
 constexpr uint64_t kRecoveryNonce = 0x0123456789abcdefULL;
-
-// The Base64 public key of one RSA-2048 key pair, made once per test program.
-inline const std::string& TenantPublicKey() {
-    static const std::string key = varnorv_test::MakeKeyPair(2048).publicKey;
-    return key;
-}
 
 // A little-endian word of a written layout.
 inline uint32_t ReadU32(const uint8_t* bytes) {
@@ -39,12 +38,21 @@ inline uint32_t ReadU32(const uint8_t* bytes) {
     return value;
 }
 
-// A complete version-1 tenant.
-inline void InitTenant(ZAVServerInfoImpl* server) {
-    server->Init("customer-1", "domain-1", "https://auth.example.com/", "kms.example.com",
-                 kTemplate, TenantPublicKey().c_str(), nullptr, 1700000000, 1, nullptr, nullptr,
-                 nullptr);
+inline sample_tenant::Tenant Tenant() {
+    sample_tenant::Tenant tenant;
+    tenant.customerId = kCustomerId;
+    tenant.domainId = kDomainId;
+    tenant.key = varnorv_test::FixedKey::kTenant2048;
+    return tenant;
 }
+
+// The Base64 public key of the tenant's fixed RSA-2048 key pair.
+inline const std::string& TenantPublicKey() {
+    return varnorv_test::FixedKeyPair(Tenant().key).publicKey;
+}
+
+// A complete version-1 tenant.
+inline void InitTenant(ZAVServerInfoImpl* server) { sample_tenant::Init(server, Tenant()); }
 
 // A header whose protected fields the tests set and read.
 class TestHeader : public ZAVDocumentHeaderImpl {
