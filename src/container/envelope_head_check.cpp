@@ -16,8 +16,9 @@ bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 // The records text of a header, or an empty view.
 std::string_view RecordsOf(const ZAVDocumentHeaderImpl* header) {
     const char* records = header->RecordsXmlText();
-    return records != nullptr ? std::string_view(records, strnlen(records, header->RecordsXmlSize()))
-                              : std::string_view();
+    return records != nullptr
+               ? std::string_view(records, strnlen(records, header->RecordsXmlSize()))
+               : std::string_view();
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "container/content_cipher.h"
-#include "container/envelope_head_check.h"
 #include "container/envelope_format.h"
+#include "container/envelope_head_check.h"
 #include "frame/text_util.h"
 #include "header/header_v1.h"
 #include "header/header_v2.h"

@@ -182,8 +182,8 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     ZAVerror SerializeRecords();
     // Forgets the records XML and document, as a failed serialisation does.
     void DropRecords() noexcept;
-    // The same as SerializeRecords, except that a failure leaves the records as they were; -30010 when the server
-    // header of the new records would not fit a key-service request.
+    // The same as SerializeRecords, except that a failure leaves the records as they were; -30010
+    // when the server header of the new records would not fit a key-service request.
     ZAVerror RebuildRecords();
     // -30010 when the server header of the header's current records does not fit a key-service
     // request, 0 when it does, or why it cannot be measured.

@@ -32,8 +32,8 @@ using container_test::PlainText;
         return ::testing::AssertionFailure() << "the key answered " << keyed;
     }
     Bytes decrypted;
-    const ZAVerror result = DecryptWith(container_test::kDecrypters[1], header.get(), envelope,
-                                        &decrypted);
+    const ZAVerror result =
+        DecryptWith(container_test::kDecrypters[1], header.get(), envelope, &decrypted);
     if (result != ZAV_OK || decrypted != plain) {
         return ::testing::AssertionFailure() << "decryption answered " << result;
     }
@@ -105,8 +105,7 @@ TEST(EnvelopeReopen, ResavedEnvelopesAreRefusedOrReopen) {
         HeaderPtr header = GenerateV2Header(text);
         ASSERT_TRUE(header);
         Bytes envelope;
-        if (EncryptWith(container_test::kEncrypters[1], header.get(), plain, &envelope) !=
-            ZAV_OK) {
+        if (EncryptWith(container_test::kEncrypters[1], header.get(), plain, &envelope) != ZAV_OK) {
             continue;
         }
         for (int save = 1; save <= 2; ++save) {

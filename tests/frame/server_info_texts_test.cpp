@@ -16,8 +16,8 @@ TEST(ServerInfoTexts, FactoryRefusesTextsTheRecordsCannotCarry) {
             texts[field] = bad;
             ZAVServerInfo* info = nullptr;
             EXPECT_EQ(ZAVCreateServerInfoPtrWithVersionEx(&info, 1700000000, texts[0], texts[1],
-                                                          texts[2], "<html>", nullptr, texts[3],
-                                                          2, nullptr, nullptr, nullptr),
+                                                          texts[2], "<html>", nullptr, texts[3], 2,
+                                                          nullptr, nullptr, nullptr),
                       ZAV_ERR_INVALID_DATA);
             EXPECT_EQ(info, nullptr);
         }

@@ -7,7 +7,6 @@
 
 #include <string>
 
-
 namespace {
 
 struct Utf8Case {
@@ -31,7 +30,10 @@ const Utf8Case kUtf8Cases[] = {
     {"Shift-JIS", "\x82\xa0\x82\xa2", false, false},
     {"continuation byte first", "\x80", false, false},
     {"continuation byte last", "\xbf", false, false},
-    {"lead without continuation", "\xc3" "a", false, false},
+    {"lead without continuation",
+     "\xc3"
+     "a",
+     false, false},
     {"cut short", "\xe2\x82", false, false},
     {"over-long two-byte", "\xc1\xbf", false, false},
     {"over-long NUL", "\xc0\x80", false, false},

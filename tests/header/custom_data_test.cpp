@@ -313,10 +313,10 @@ TEST_F(CustomData, FailedRebuildKeepsTheHeaderAsItWas) {
 
 // Records read from a later minor format, changed by each writer, read back with the change.
 TEST_F(CustomData, ChangedRecordsOfALaterMinorFormatReadBack) {
-    const std::string later = v2::Replaced(
-        v2::Replaced(header->RecordsText(), "formatVersion=\"02.00.00\"",
-                     "formatVersion=\"02.00.07\""),
-        "<formatVersion>02.00.00<", "<formatVersion>02.00.07<");
+    const std::string later =
+        v2::Replaced(v2::Replaced(header->RecordsText(), "formatVersion=\"02.00.00\"",
+                                  "formatVersion=\"02.00.07\""),
+                     "<formatVersion>02.00.00<", "<formatVersion>02.00.07<");
     const struct {
         const char* label;
         std::function<ZAVerror(TestHeaderV2*)> change;

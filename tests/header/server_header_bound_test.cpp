@@ -10,8 +10,8 @@
 
 #include "frame/server_info.h"
 #include "header/header_v1.h"
-#include "varnorv/restclient_blocks.h"
 #include "header/tenant_fixture.h"
+#include "varnorv/restclient_blocks.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -79,9 +79,11 @@ TEST_F(ServerHeaderBound, WritersOfServerHeaderFieldsStopAtTheBound) {
         Change change;
         Field field;
     } cases[] = {
-        {"v1 tag", 1, [](ZAVDocumentHeader* h, const std::string& t) { return h->SetTag(t.c_str()); },
+        {"v1 tag", 1,
+         [](ZAVDocumentHeader* h, const std::string& t) { return h->SetTag(t.c_str()); },
          [&](ZAVDocumentHeader* h) { return text(h->GetTag()); }},
-        {"v2 tag", 2, [](ZAVDocumentHeader* h, const std::string& t) { return h->SetTag(t.c_str()); },
+        {"v2 tag", 2,
+         [](ZAVDocumentHeader* h, const std::string& t) { return h->SetTag(t.c_str()); },
          [&](ZAVDocumentHeader* h) { return text(h->GetTag()); }},
         {"owner id", 2,
          [](ZAVDocumentHeader* h, const std::string& t) { return h->SetOwnerId(t.c_str()); },

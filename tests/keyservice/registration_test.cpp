@@ -134,8 +134,7 @@ TEST_F(RegistrationTest, RefusalsComeBeforeAnyServiceCall) {
 
     // A server header too long for the request's field: such a header is not even generated.
     ZAVDocumentHeader* longName = nullptr;
-    EXPECT_EQ(ZAVGenerateHeader(&tenant_, std::string(3200, 'n').c_str(), 1600000000,
-                                &longName),
+    EXPECT_EQ(ZAVGenerateHeader(&tenant_, std::string(3200, 'n').c_str(), 1600000000, &longName),
               ZAV_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(longName, nullptr);
 

@@ -117,11 +117,10 @@ Fields FieldsOf(ZAVDocumentHeader* header) {
     if (expected == actual) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << "name " << ::testing::PrintToString(actual.name) << " tag "
-           << ::testing::PrintToString(actual.tag) << " owner "
-           << ::testing::PrintToString(actual.ownerId) << " channel "
-           << ::testing::PrintToString(actual.channel);
+    return ::testing::AssertionFailure() << "name " << ::testing::PrintToString(actual.name)
+                                         << " tag " << ::testing::PrintToString(actual.tag)
+                                         << " owner " << ::testing::PrintToString(actual.ownerId)
+                                         << " channel " << ::testing::PrintToString(actual.channel);
 }
 
 // Texts a host may hand over: plain, markup, entities, control bytes, stray and multi-byte
@@ -281,9 +280,9 @@ class RoundTrip : public ::testing::Test {
                       nullptr, nullptr, nullptr),
                   ZAV_OK);
         RestCallData rcd = {};
-        ASSERT_EQ(ZAVGetAuthenticationInfo(server_.object, kUserName, kCredential,
-                                           &signIn_.object, &rcd),
-                  ZAV_OK);
+        ASSERT_EQ(
+            ZAVGetAuthenticationInfo(server_.object, kUserName, kCredential, &signIn_.object, &rcd),
+            ZAV_OK);
     }
 
     // Protects plain as p asks; every step may refuse, but a step that answers success must
@@ -291,8 +290,8 @@ class RoundTrip : public ::testing::Test {
     std::vector<uint8_t> Protect(const Protection& p, const std::vector<uint8_t>& plain,
                                  Fields* expected) {
         Owned<ZAVDocumentHeader> header;
-        const ZAVerror generated = ZAVGenerateHeader(server_.object, p.name.c_str(),
-                                                     1600000000, &header.object);
+        const ZAVerror generated =
+            ZAVGenerateHeader(server_.object, p.name.c_str(), 1600000000, &header.object);
         if (generated != ZAV_OK) {
             EXPECT_EQ(header.object, nullptr);
             return {};
@@ -402,9 +401,8 @@ TEST_F(RoundTrip, TenantTextsAreRefusedOrComeBack) {
             const std::string address = std::string("kms.") + text + ".test";
             if (ZAVCreateServerInfoPtrWithVersionEx(&server.object, 1700000000, text, text,
                                                     address.c_str(), kTemplate,
-                                                    v1_formats::TenantPublicKey().c_str(),
-                                                    nullptr, version, nullptr, nullptr,
-                                                    nullptr) != ZAV_OK) {
+                                                    v1_formats::TenantPublicKey().c_str(), nullptr,
+                                                    version, nullptr, nullptr, nullptr) != ZAV_OK) {
                 continue;
             }
             Owned<ZAVDocumentHeader> header;
