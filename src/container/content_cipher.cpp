@@ -1,5 +1,7 @@
 #include "container/content_cipher.h"
 
+#include "header/header_v1.h"
+
 ZAVerror CheckHeaderFor(ZAVDocumentHeader* header, bool encrypting) {
     if (!header->IsValid()) {
         return ZAV_ERR_INVALID_HEADER;
@@ -12,6 +14,14 @@ ZAVerror CheckHeaderFor(ZAVDocumentHeader* header, bool encrypting) {
         return refusal > ZAV_ERR_SERVICE_CLIENT ? ZAV_ERR_NOT_READY : refusal;
     }
     return ZAV_OK;
+}
+
+ZAVerror CheckServerHeaderFor(ZAVDocumentHeader* header) {
+    // A document whose server header no request can carry could never be unlocked again.
+    return ZAVDocumentHeaderImpl::FromInterface(header)->CheckServerHeaderSize() ==
+                   ZAV_ERR_BUFFER_TOO_SMALL
+               ? ZAV_ERR_BUFFER_TOO_SMALL
+               : ZAV_OK;
 }
 
 bool HasKeyMaterial(ZAVDocumentHeader* header) {

@@ -14,6 +14,10 @@
 // else the code that CanEncrypt (encrypting) or CanDecrypt stores when it refuses, else ZAV_OK.
 ZAVerror CheckHeaderFor(ZAVDocumentHeader* header, bool encrypting);
 
+// ZAV_ERR_BUFFER_TOO_SMALL when the header's server header is too large for a key-service
+// request, else ZAV_OK; checked once where an encryption starts, not for every piece.
+ZAVerror CheckServerHeaderFor(ZAVDocumentHeader* header);
+
 // True when the header holds a FEK, its length and a nonce.
 bool HasKeyMaterial(ZAVDocumentHeader* header);
 

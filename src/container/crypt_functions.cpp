@@ -88,6 +88,10 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptFile(ZAVDocumentHeader* header, 
     if (Failed(result)) {
         return result;
     }
+    result = CheckServerHeaderFor(header);
+    if (Failed(result)) {
+        return result;
+    }
     result = ProbeFile(in);
     if (Failed(result)) {
         return result;
@@ -130,6 +134,10 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBuffer(ZAVDocumentHeader* header
     if (header == nullptr || outLen == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
+    const ZAVerror fits = CheckServerHeaderFor(header);
+    if (Failed(fits)) {
+        return fits;
+    }
     if (inLen != 0 && in != nullptr) {
         const ZAVerror probed = ProbeBuffer(in, inLen);
         if (Failed(probed)) {
@@ -146,6 +154,10 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferFirst(EncryptStreamContext
                                                             uint32_t* outLen) {
     if (header == nullptr || ctx == nullptr || outLen == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
+    }
+    const ZAVerror fits = CheckServerHeaderFor(header);
+    if (Failed(fits)) {
+        return fits;
     }
     return Dispatch(
         header, [&] { return EncryptBufferFirstV1(ctx, header, out, outLen); },

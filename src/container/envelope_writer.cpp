@@ -9,6 +9,7 @@
 
 #include "container/content_cipher.h"
 #include "container/envelope_format.h"
+#include "container/envelope_head_check.h"
 #include "frame/text_util.h"
 #include "header/header_v1.h"
 #include "header/header_v2.h"
@@ -60,7 +61,13 @@ ZAVDocumentHeaderImpl* EnvelopeStream::HeaderImpl() const {
 }
 
 ZAVerror EnvelopeStream::Append(const void* data, size_t length) {
-    if (outFile != nullptr) {
+    if (outText != nullptr) {
+        try {
+            outText->append(static_cast<const char*>(data), length);
+        } catch (const std::bad_alloc&) {
+            return ZAV_ERR_OUT_OF_MEMORY;
+        }
+    } else if (outFile != nullptr) {
         if (length != 0 && fwrite(data, 1, length, outFile) != length) {
             return ZAV_ERR_FILE_WRITE;
         }
@@ -205,6 +212,23 @@ void EnvelopeStream::ReleaseCipherTo(EncryptStreamContext* ctx, bool succeeded) 
 }
 
 ZAVerror EnvelopeStream::WriteHead() {
+    std::string head;
+    EnvelopeStream composer;
+    composer.header = header;
+    composer.outText = &head;
+    ZAVerror result = composer.ComposeHead();
+    if (Failed(result)) {
+        return result;
+    }
+    result = CheckEnvelopeHead(header, head, EnvelopeTailFor(composer.templateTail));
+    if (Failed(result)) {
+        return result;
+    }
+    templateTail = composer.templateTail;
+    return Append(head.data(), head.size());
+}
+
+ZAVerror EnvelopeStream::ComposeHead() {
     std::string prologue;
     ZAVerror result = BuildPrologue(header->GetHtmlTemplate(), &prologue);
     if (Failed(result)) {

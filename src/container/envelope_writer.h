@@ -23,6 +23,7 @@
 //   fekContext       the content cipher (chunk mode); none until the first content call
 //   templateTail     where the template's tail starts (the spaces before its last "</form>"),
 //                    or null; set by WriteTemplateHead
+//   outText          memory output that WriteHead composes the head in, or null
 // One buffer envelope and one input buffer are limited to 4 GiB - 1 bytes.
 #pragma once
 
@@ -31,6 +32,7 @@
 #include <stdio.h>
 
 #include <initializer_list>
+#include <string>
 
 #include "header/document_key.h"
 #include "varnorv/encrypt_stream_context.h"
@@ -84,8 +86,12 @@ struct EnvelopeStream {
     void ReleaseCipherTo(EncryptStreamContext* ctx, bool succeeded);
 
     // Writing steps, each appending to the bound output.
-    // Parts 1 to 6 of the envelope: prologue, objects, template head and body, header input.
+    // Parts 1 to 6 of the envelope: prologue, objects, template head and body, header input;
+    // composed in memory and written only when the envelope reader reads them back
+    // (envelope_head_check.h), else ZAV_ERR_TEMPLATE_INVALID with nothing written.
     ZAVerror WriteHead();
+    // The same parts, appended as they are made.
+    ZAVerror ComposeHead();
     ZAVerror WriteObjectStart(const char* kind);
     ZAVerror WriteAttribute(const char* name, const char* value);
     // Base64 text of length bytes of data, written at once; with record, also the SHA-1 of data
@@ -128,6 +134,8 @@ struct EnvelopeStream {
     uint64_t plaintextOffset = 0;
     FekContextPtr fekContext;
     const char* templateTail = nullptr;
+    // When set, the output is this text (the head composed in memory), whatever else is bound.
+    std::string* outText = nullptr;
 };
 
 // The version-2 encrypt workers behind the exported functions; each takes exactly the arguments

@@ -7,6 +7,7 @@
 
 #include "frame/release_object.h"
 #include "frame/text_util.h"
+#include "frame/utf8.h"
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
@@ -355,6 +356,12 @@ ZAVerror ZAVCreateServerInfoPtrWithVersionEx(ZAVServerInfo** out, uint64_t times
         return ZAV_ERR_INVALID_ARGUMENT;
     }
     if (version > kMaxVersion) {
+        return ZAV_ERR_INVALID_DATA;
+    }
+    // The ids, the address and the key id become values of every document's records; a text that
+    // XML cannot carry would give documents that never open again.
+    if (!IsXmlText(customerId) || !IsXmlText(domainId) || !IsXmlText(serverUrl) ||
+        !IsXmlText(keyId)) {
         return ZAV_ERR_INVALID_DATA;
     }
     ZAVServerInfoImpl* info = new (std::nothrow) ZAVServerInfoImpl();

@@ -23,9 +23,21 @@ inline char* CopyText(const char* text) noexcept {
 inline const char* TextOrEmpty(const char* text) noexcept { return text != nullptr ? text : ""; }
 
 // Attribute values are written inside double quotes; an ampersand or a quotation mark in a tenant
-// id or a tag would otherwise end the value early and let the rest be read as markup.
+// id or a tag would otherwise end the value early and let the rest be read as markup, and an
+// angle bracket would let a scan for the envelope's own tags find one inside the value.
 inline const char* AttributeEntityFor(char c) noexcept {
-    return c == '&' ? "&amp;" : c == '"' ? "&quot;" : nullptr;
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '"':
+            return "&quot;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        default:
+            return nullptr;
+    }
 }
 
 inline std::string EscapeAttributeValue(const char* value) {

@@ -1,7 +1,6 @@
 // Custom data, owner id and encryption channel of the version-2 header.
 #include "header/custom_data.h"
 
-#include <libxml/chvalid.h>
 #include <libxml/tree.h>
 #include <libxml/xmlstring.h>
 #include <string.h>
@@ -14,13 +13,6 @@
 namespace {
 
 bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
-
-constexpr size_t kLongestUtf8Sequence = 4;
-
-// Bytes of the shortest UTF-8 form of a character.
-int ShortestUtf8Length(int character) {
-    return character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
-}
 
 // Copies text and its NUL into buffer, which the caller has checked to be large enough.
 void CopyWithNul(const std::string& text, char* buffer) {
@@ -35,25 +27,6 @@ size_t CustomDataBytes(const CustomDataList& list) {
         bytes += entry.name.size() + entry.value.size();
     }
     return bytes;
-}
-
-bool IsXmlText(const char* text) {
-    if (text == nullptr) {
-        return true;
-    }
-    const xmlChar* cursor = reinterpret_cast<const xmlChar*>(text);
-    size_t left = strlen(text);
-    while (left != 0) {
-        int length = static_cast<int>(left < kLongestUtf8Sequence ? left : kLongestUtf8Sequence);
-        const int character = xmlGetUTF8Char(cursor, &length);
-        // The decoder takes over-long forms, which the parser refuses when the records come back.
-        if (character < 0 || length != ShortestUtf8Length(character) || !xmlIsCharQ(character)) {
-            return false;
-        }
-        cursor += length;
-        left -= static_cast<size_t>(length);
-    }
-    return true;
 }
 
 bool IsCustomDataName(const char* name) {
@@ -89,12 +62,19 @@ ZAVerror ZAVDocumentHeaderV2Impl::SetSignedText(std::string* field, const char* 
     }
     try {
         std::string kept = *field;
+        std::string keptSignature = signature;
         field->assign(text != nullptr ? text : "");
-        if (SerializeRecords() == ZAV_OK) {
+        const ZAVerror rebuilt = RebuildRecords();
+        if (rebuilt == ZAV_OK) {
             return ZAV_OK;
         }
-        // The failed serialisation has dropped the records already; only the field comes back.
         field->swap(kept);
+        signature.swap(keptSignature);
+        // A text that makes the server header too large is refused with the header as it was.
+        if (rebuilt == ZAV_ERR_BUFFER_TOO_SMALL) {
+            return rebuilt;
+        }
+        DropRecords();
     } catch (const std::bad_alloc&) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -166,6 +146,7 @@ ZAVerror ZAVDocumentHeaderV2Impl::AddCustomData(const char* entryName, const cha
     }
     try {
         CustomDataList& list = CustomDataOf(signedList);
+        std::string keptSignature = signature;
         list.push_back(
             CustomDataEntry{std::string(entryName, nameLength), std::string(value, valueLength)});
         if (signedList) {
@@ -176,10 +157,17 @@ ZAVerror ZAVDocumentHeaderV2Impl::AddCustomData(const char* entryName, const cha
             }
             signature.swap(newSignature);
         }
+        // The new records carry the entry and, for a signed one, a signature that covers it.
+        // Records that cannot be rebuilt (or whose server header would be too large) are kept
+        // as they were, and so is everything else: an entry the records lack would be lost.
+        const ZAVerror rebuilt = RebuildRecords();
+        if (Failed(rebuilt)) {
+            list.pop_back();
+            signature.swap(keptSignature);
+            return rebuilt;
+        }
     } catch (const std::bad_alloc&) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
-    // The new records carry the entry and, for a signed one, a signature that covers it.
-    SerializeRecords();
     return ZAV_OK;
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/utf8.h"
+
 struct CustomDataEntry {
     std::string name;
     std::string value;
@@ -31,8 +33,5 @@ constexpr size_t kCustomDataMaxTotalLength = 1024;
 
 // Bytes of names and values that list holds.
 size_t CustomDataBytes(const CustomDataList& list);
-// True when text can stand in the records as element text and be read back as it is: UTF-8 in
-// its shortest form, of characters that XML allows. Null counts as the empty text.
-bool IsXmlText(const char* text);
 // True when name can be the name of a records element: a non-empty XML name without a colon.
 bool IsCustomDataName(const char* name);

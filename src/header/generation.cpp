@@ -115,6 +115,13 @@ ZAVerror ZAVGenerateHeaderWithUUIDAndOwner(ZAVServerInfo* server, const char* na
         *out = nullptr;
         return ZAV_ERR_OUT_OF_MEMORY;
     }
+    // A name or tenant that makes the server header too large for a request is refused: the
+    // document could never be registered or unlocked.
+    if (header->GetStatus() == ZAV_ERR_BUFFER_TOO_SMALL) {
+        header->Release();
+        *out = nullptr;
+        return ZAV_ERR_BUFFER_TOO_SMALL;
+    }
     if (!header->CanEncrypt(nullptr)) {
         header->Release();
         return ZAV_ERR_UNEXPECTED;

@@ -314,43 +314,65 @@ void ZAVDocumentHeaderImpl::BuildBlob() {
 }
 
 ZAVerror ZAVDocumentHeaderImpl::SerializeRecords() {
+    const ZAVerror result = RebuildRecords();
+    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+        DropRecords();
+    }
+    return result;
+}
+
+void ZAVDocumentHeaderImpl::DropRecords() noexcept {
+    recordsXml.Reset();
+    recordsDoc.reset();
+}
+
+ZAVerror ZAVDocumentHeaderImpl::RebuildRecords() {
     xmlDoc* built = nullptr;
     ZAVerror result = BuildRecordsDocument(&built);
     XmlDocPtr document(built);
-    if (result > ZAV_ERR_SERVICE_CLIENT) {
-        xmlChar* text = nullptr;
-        int textLength = 0;
-        xmlDocDumpMemoryEnc(document.get(), &text, &textLength, "UTF-8");
-        if (text == nullptr || textLength <= 0) {
-            result = ZAV_ERR_OUT_OF_MEMORY;
-        } else {
-            const size_t length = static_cast<size_t>(textLength);
-            if (recordsXml.size() > length) {
-                recordsXml.Wipe();
-                memcpy(recordsXml.data(), text, length);
-            } else if (!recordsXml.AssignText(reinterpret_cast<const char*>(text), length)) {
-                result = ZAV_ERR_OUT_OF_MEMORY;
-            }
-            if (result > ZAV_ERR_SERVICE_CLIENT) {
-                containerHeader.xmlLength = static_cast<uint32_t>(length);
-                containerHeader.xmlCrc =
-                    CalculateCRC(0, recordsXml.data(), containerHeader.xmlLength);
-            }
-        }
-        if (text != nullptr) {
-            OPENSSL_cleanse(text, textLength > 0 ? static_cast<size_t>(textLength) : 0);
-            xmlFree(text);
-        }
-    }
     if (result <= ZAV_ERR_SERVICE_CLIENT) {
-        recordsXml.Reset();
-        recordsDoc.reset();
         return result;
     }
+    // Records whose server header no request can carry would never be registered or unlocked.
+    result = CheckServerHeaderFits(document.get());
+    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+        return result;
+    }
+    xmlChar* text = nullptr;
+    int textLength = 0;
+    xmlDocDumpMemoryEnc(document.get(), &text, &textLength, "UTF-8");
+    SecureBuffer dumped;
+    if (text == nullptr || textLength <= 0 ||
+        !dumped.AssignText(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength))) {
+        result = ZAV_ERR_OUT_OF_MEMORY;
+    }
+    if (text != nullptr) {
+        OPENSSL_cleanse(text, textLength > 0 ? static_cast<size_t>(textLength) : 0);
+        xmlFree(text);
+    }
+    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+        return result;
+    }
+    recordsXml = std::move(dumped);
+    containerHeader.xmlLength = static_cast<uint32_t>(textLength);
+    containerHeader.xmlCrc = CalculateCRC(0, recordsXml.data(), containerHeader.xmlLength);
     recordsDoc = std::move(document);
     // The layout's own outcome (a missing recovery block) does not change this answer.
     UpdateLayout();
     return result;
+}
+
+ZAVerror ZAVDocumentHeaderImpl::CheckServerHeaderFits(xmlDoc* records) {
+    size_t length = 0;
+    const ZAVerror measured = MeasureServerHeader(records, &length);
+    if (measured <= ZAV_ERR_SERVICE_CLIENT) {
+        return measured;
+    }
+    return length > kMaxServerHeaderLength ? ZAV_ERR_BUFFER_TOO_SMALL : ZAV_OK;
+}
+
+ZAVerror ZAVDocumentHeaderImpl::CheckServerHeaderSize() {
+    return CheckServerHeaderFits(recordsDoc.get());
 }
 
 std::string ZAVDocumentHeaderImpl::UuidText() const {

@@ -50,7 +50,13 @@
 #include "header/document_key.h"
 #include "varnorv/interfaces.h"
 #include "varnorv/os.h"
+#include "varnorv/restclient_blocks.h"
 #include "varnorv/zav_error.h"
+
+// The longest server header text that a key-service request can carry: its Base64 text, without
+// line breaks, and a NUL must fit the request's field.
+constexpr size_t kMaxServerHeaderLength = (VARNORV_REQUEST_SERVER_HEADER_SIZE - 1) / 4 * 3;
+static_assert(kMaxServerHeaderLength == 3069, "4,092 Base64 characters and a NUL fit 4,096");
 
 // Version text of a version-1 header.
 constexpr char kVersionTextV1[] = "01.01";
@@ -174,6 +180,17 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     // Builds, dumps and stores the records XML (length and CRC into the container header), then
     // lays the header out again. A failure leaves the header without records XML.
     ZAVerror SerializeRecords();
+    // Forgets the records XML and document, as a failed serialisation does.
+    void DropRecords() noexcept;
+    // The same as SerializeRecords, except that a failure leaves the records as they were; -30010
+    // when the server header of the new records would not fit a key-service request.
+    ZAVerror RebuildRecords();
+    // -30010 when the server header of the header's current records does not fit a key-service
+    // request, 0 when it does, or why it cannot be measured.
+    ZAVerror CheckServerHeaderSize();
+    // The length of the server header text that records (null: none built) give, as
+    // PrintServerHeader writes it.
+    virtual ZAVerror MeasureServerHeader(xmlDoc* records, size_t* length);
     // Copies text (null: none) into the header's own template buffer; false when out of memory,
     // the old template then stays.
     bool AssignHtmlTemplate(const char* text);
@@ -232,6 +249,10 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     // The common computation behind every ComputeSignature: HMAC of kind over input, keyed with
     // the header's FEK, as Base64 into *out (replaced only on success).
     ZAVerror SignText(const std::string& input, int32_t kind, std::string* out);
+    // The version-1 server header of the current fields, dumped.
+    ZAVerror DumpServerHeaderV1(XmlTextPtr* text, size_t* length);
+    // -30010 when the server header that records give is longer than a request carries.
+    ZAVerror CheckServerHeaderFits(xmlDoc* records);
     // The text that a version-1 signature covers; false when the UUID text cannot be formed.
     bool SignatureInputV1(std::string* input);
     // The values of the version-1 records and server header; the texts point into the header

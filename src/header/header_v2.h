@@ -100,6 +100,8 @@ class ZAVDocumentHeaderV2Impl : public ZAVDocumentHeaderImpl {
     ZAVerror BuildRecoveryData() override;
     // HMAC over the canonical text of the records' signed part.
     ZAVerror ComputeSignature(std::string* out, int32_t kind) override;
+    // The text PrintServerHeader makes from records.
+    ZAVerror MeasureServerHeader(xmlDoc* records, size_t* length) override;
 
     // Reads recordsXml (set by the envelope reader) into the header's fields and keeps the parsed
     // document; the signature is checked later, by VerifySignature.

@@ -96,9 +96,22 @@ ZAVerror ZAVDocumentHeaderImpl::SetTag(const char* newTag) {
             blob = savedBlob;
             return signed_;
         }
+        std::string savedSignature = signature;
         signature = newSignature;
-        // The records follow the new signature; their own outcome is not part of this answer.
-        SerializeRecords();
+        // The records follow the new signature; their own outcome is not part of this answer,
+        // except that a tag whose server header no request could carry is refused, with the
+        // header as it was.
+        const ZAVerror rebuilt = RebuildRecords();
+        if (rebuilt == ZAV_ERR_BUFFER_TOO_SMALL) {
+            tag = savedTag;
+            tagBase64 = savedTagBase64;
+            blob = savedBlob;
+            signature.swap(savedSignature);
+            return rebuilt;
+        }
+        if (rebuilt <= ZAV_ERR_SERVICE_CLIENT) {
+            DropRecords();
+        }
         return signed_;
     } catch (const std::bad_alloc&) {
         return ZAV_ERR_OUT_OF_MEMORY;

@@ -346,18 +346,9 @@ ZAVerror ZAVDocumentHeaderImpl::PrintServerHeader(char* buffer, uint32_t* length
             return signedResult;
         }
     }
-    const std::string uuidText = UuidText();
-    V1HeaderTexts values;
-    CollectV1Texts(uuidText, &values);
-    xmlDoc* built = nullptr;
-    const ZAVerror result = BuildServerHeaderXml(values, &built);
-    if (result != ZAV_OK) {
-        return result;
-    }
-    XmlDocPtr document(built);
     XmlTextPtr text;
     size_t textLength = 0;
-    const ZAVerror dumped = xml_util::DumpDocument(document.get(), &text, &textLength);
+    const ZAVerror dumped = DumpServerHeaderV1(&text, &textLength);
     if (dumped != ZAV_OK) {
         return dumped;
     }
@@ -369,6 +360,25 @@ ZAVerror ZAVDocumentHeaderImpl::PrintServerHeader(char* buffer, uint32_t* length
         memcpy(buffer, text.get(), *length);
     }
     return ZAV_OK;
+}
+
+ZAVerror ZAVDocumentHeaderImpl::DumpServerHeaderV1(XmlTextPtr* text, size_t* length) {
+    const std::string uuidText = UuidText();
+    V1HeaderTexts values;
+    CollectV1Texts(uuidText, &values);
+    xmlDoc* built = nullptr;
+    const ZAVerror result = BuildServerHeaderXml(values, &built);
+    if (result != ZAV_OK) {
+        return result;
+    }
+    XmlDocPtr document(built);
+    return xml_util::DumpDocument(document.get(), text, length);
+}
+
+// The version-1 server header comes from the fields, whatever records were built from them.
+ZAVerror ZAVDocumentHeaderImpl::MeasureServerHeader(xmlDoc*, size_t* length) {
+    XmlTextPtr text;
+    return DumpServerHeaderV1(&text, length);
 }
 
 uint32_t ZAVDocumentHeaderImpl::GetServerHeaderSize() {

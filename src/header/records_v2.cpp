@@ -30,9 +30,8 @@ using xml_util::IsElementNamed;
 using xml_util::kXmlVersion;
 using xml_util::Xml;
 
-// The record's format attribute is always this constant; its element carries versionText.
+// The record's format attribute and element both carry versionText.
 constexpr char kFormatVersionAttribute[] = "formatVersion";
-constexpr char kFormatVersionValue[] = "02.00.00";
 constexpr char kSignatureElement[] = "signature";
 constexpr char kUnsignedDataElement[] = "unsignedData";
 constexpr char kCustomDataElement[] = "customData";
@@ -300,6 +299,15 @@ ZAVerror CanonicalText(const xmlNode* node, XmlTextPtr* text, size_t* length) {
     return xml_util::DumpDocument(sorted.get(), text, length);
 }
 
+ZAVerror DumpServerHeaderV2(xmlDoc* records, XmlTextPtr* text, size_t* length) {
+    xmlNode* record = nullptr;
+    const ZAVerror found = FindRecordV2(records, &record);
+    if (found != ZAV_OK) {
+        return found;
+    }
+    return CanonicalText(record, text, length);
+}
+
 ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
     if (out == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
@@ -320,8 +328,11 @@ ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
         return created;
     }
     xmlNode* record = xmlNewChild(root, nullptr, Xml(kRecordV2Element), nullptr);
+    // The attribute carries the version text, as the element does: a header read from records
+    // of a later minor format would otherwise be written with an attribute and an element that
+    // disagree, and the reader refuses such records. Every header made here has the constant.
     if (record == nullptr ||
-        xmlNewProp(record, Xml(kFormatVersionAttribute), Xml(kFormatVersionValue)) == nullptr) {
+        xmlNewProp(record, Xml(kFormatVersionAttribute), Xml(versionText.c_str())) == nullptr) {
         return ZAV_ERR_XML_BUILD;
     }
     xmlNode* signedData = xmlNewChild(record, nullptr, Xml(kSignedDataElement), nullptr);
@@ -395,6 +406,21 @@ ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
     return ZAV_OK;
 }
 
+ZAVerror ZAVDocumentHeaderV2Impl::MeasureServerHeader(xmlDoc* records, size_t* length) {
+    if (records == nullptr) {
+        return ZAV_ERR_NOT_READY;
+    }
+    XmlTextPtr text;
+    size_t textLength = 0;
+    const ZAVerror dumped = DumpServerHeaderV2(records, &text, &textLength);
+    if (dumped != ZAV_OK) {
+        return dumped;
+    }
+    // PrintServerHeader drops the line feed between the declaration and the record.
+    *length = textLength - 1;
+    return ZAV_OK;
+}
+
 ZAVerror ZAVDocumentHeaderV2Impl::PrintServerHeader(char* buffer, uint32_t* length) {
     if (length == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
@@ -418,14 +444,9 @@ ZAVerror ZAVDocumentHeaderV2Impl::PrintServerHeader(char* buffer, uint32_t* leng
     if (buffer != nullptr && capacity != 0) {
         memset(buffer, 0, capacity);
     }
-    xmlNode* record = nullptr;
-    ZAVerror step = FindRecordV2(recordsDoc.get(), &record);
-    if (step != ZAV_OK) {
-        return step;
-    }
     XmlTextPtr text;
     size_t textLength = 0;
-    step = CanonicalText(record, &text, &textLength);
+    const ZAVerror step = DumpServerHeaderV2(recordsDoc.get(), &text, &textLength);
     if (step != ZAV_OK) {
         return step;
     }

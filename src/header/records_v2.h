@@ -62,3 +62,7 @@ ZAVerror CanonicalText(const xmlNode* node, XmlTextPtr* text, size_t* length);
 // The record element of a RecordsXmlV2 document in *record: -30022 when the document has no root
 // element, -30107 when the root is not records or holds no record.
 ZAVerror FindRecordV2(xmlDoc* records, xmlNode** record);
+
+// The canonical dump of the record of a RecordsXmlV2 document, the text behind the version-2
+// server header: FindRecordV2's and CanonicalText's results.
+ZAVerror DumpServerHeaderV2(xmlDoc* records, XmlTextPtr* text, size_t* length);

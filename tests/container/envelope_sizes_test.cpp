@@ -76,16 +76,22 @@ TEST(EnvelopeSizes, WithoutTheKeyTheSizesFallBack) {
 }
 
 TEST(EnvelopeSizes, HeadEstimateCountsTheTagAsWritten) {
-    // Quotation marks and ampersands are written escaped in the envelope, up to six bytes each.
-    for (const char filler : {'t', '"', '&'}) {
-        SCOPED_TRACE(filler);
+    // Quotation marks, ampersands and angle brackets are written escaped in the envelope, up to
+    // six bytes each. The records escape all but the quotation mark as well, so a tag of them
+    // is kept short enough for the server header to fit a request.
+    const struct {
+        char filler;
+        size_t length;
+    } cases[] = {{'t', 512}, {'"', 512}, {'&', 300}, {'<', 300}, {'>', 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filler);
         HeaderPtr header = GenerateV2Header();
         ASSERT_TRUE(header);
         const uint32_t untagged = V2(header.get())->EstimateHeadSize();
-        ASSERT_EQ(header->SetTag(std::string(512, filler).c_str()), ZAV_OK);
+        ASSERT_EQ(header->SetTag(std::string(c.length, c.filler).c_str()), ZAV_OK);
         // The tag also goes into the records, which the head carries twice as Base64.
         const uint32_t tagged = V2(header.get())->EstimateHeadSize();
-        EXPECT_GE(tagged, untagged + 512);
+        EXPECT_GE(tagged, untagged + c.length);
         // The head still fits its estimate, and a document its protected size.
         uint32_t length = tagged;
         Bytes buffer(length);

@@ -274,31 +274,19 @@ TEST(EnvelopeWriter, BufferTooSmallReportsTheNeededSize) {
 }
 
 TEST(EnvelopeWriter, TemplatesThatCannotBeCutAreRefused) {
-    struct Case {
-        const char* text;
-        // What the output ends with when the refusal comes: the head goes out before the body
-        // is looked for.
-        const char* writtenEnd;
-    };
-    const Case cases[] = {
-        {"<html><HEAD></HEAD><body></body></html>", "></object> \n\n"},
-        {"<html><head></head>no body", "></object> \n\n<head></head>"},
-        {"<html><head></head><body>no end", "></object> \n\n<head></head>"},
-    };
-    for (const auto& c : cases) {
-        HeaderPtr header = GenerateV2Header(c.text);
+    // The head is composed in memory and checked before it is written, so a refused template
+    // leaves nothing in the output.
+    for (const char* text : {"<html><HEAD></HEAD><body></body></html>",
+                             "<html><head></head>no body", "<html><head></head><body>no end"}) {
+        HeaderPtr header = GenerateV2Header(text);
         ASSERT_TRUE(header);
         const Bytes plain = PlainText(10);
         Bytes out(ZAVGetEncryptBufferSize(header.get(), 10));
         uint32_t length = static_cast<uint32_t>(out.size());
         EXPECT_EQ(ZAVEncryptBuffer(header.get(), plain.data(), 10, out.data(), &length),
                   ZAV_ERR_TEMPLATE_INVALID)
-            << c.text;
-        // What was written before the refusal is reported.
-        const std::string written = AsText(Bytes(out.begin(), out.begin() + length));
-        const std::string end = c.writtenEnd;
-        ASSERT_GE(written.size(), end.size()) << c.text;
-        EXPECT_EQ(written.substr(written.size() - end.size()), end) << c.text;
+            << text;
+        EXPECT_EQ(length, 0u) << text;
     }
     HeaderPtr header = GenerateV2Header("<!DOCTYPE html<html<head></head><body></body>");
     ASSERT_TRUE(header);

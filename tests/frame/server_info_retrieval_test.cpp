@@ -471,6 +471,13 @@ TEST_F(ServerInfoRetrievalTest, RefusedSettingsHandOutNothing) {
         {"key id of another key", [](StoredAnswers& s) { s.keyId = "another-key-id"; }, 0, 0,
          ZAV_ERR_KEY_ID_MISMATCH},
         {"version above 2", [](StoredAnswers& s) { s.version = 3; }, 0, 0, ZAV_ERR_INVALID_DATA},
+        // The address becomes a value of every document's records.
+        {"control byte in the address",
+         [](StoredAnswers& s) { s.serverUrl = "https://kms.example.test\x01"; }, 0, 0,
+         ZAV_ERR_INVALID_DATA},
+        {"Shift-JIS in the address",
+         [](StoredAnswers& s) { s.serverUrl = "https://kms.\x82\xa0.test"; }, 0, 0,
+         ZAV_ERR_INVALID_DATA},
     };
     Start(false);
     const StoredAnswers complete = backend_.answers();

@@ -22,16 +22,24 @@ class ContainerLayout : public ::testing::Test {
     void SetUp() override { v1_formats::UseValidRecoverySettings(); }
     void TearDown() override { v1_formats::UseRecoverySettings(nullptr); }
 
-    // A generated header whose records XML text has exactly xmlLength bytes; the name is the only
-    // value of variable length, so it is sized to reach the target.
+    // A generated header whose records XML text has exactly xmlLength bytes; the tenant's
+    // key-management address is sized to reach the target, since the records carry it and the
+    // server header does not, so the header stays within what a request carries.
     static std::unique_ptr<TestHeader> HeaderWithXmlLength(uint32_t xmlLength) {
-        std::unique_ptr<TestHeader> probe(NewGeneratedHeader("n"));
+        std::unique_ptr<TestHeader> probe(HeaderWithKmsUrl("k"));
         const uint32_t probeLength = probe->containerHeader.xmlLength;
         EXPECT_LT(probeLength, xmlLength);
-        const std::string name(1 + xmlLength - probeLength, 'n');
-        std::unique_ptr<TestHeader> header(NewGeneratedHeader(name.c_str()));
+        std::unique_ptr<TestHeader> header(
+            HeaderWithKmsUrl(std::string(1 + xmlLength - probeLength, 'k')));
         EXPECT_EQ(header->containerHeader.xmlLength, xmlLength);
         return header;
+    }
+
+    static std::unique_ptr<TestHeader> HeaderWithKmsUrl(const std::string& kmsUrl) {
+        ZAVServerInfoImpl server;
+        v1_formats::InitTenant(&server);
+        server.kmsUrl = kmsUrl;
+        return std::unique_ptr<TestHeader>(new TestHeader(&server, "n", 1600000000, nullptr));
     }
 
     static std::vector<uint8_t> WriteHead(TestHeader& header) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 
 #include "header/header_v2_fixture.h"
+#include "varnorv/varnorv.h"
 
 namespace {
 
@@ -253,6 +255,98 @@ TEST_F(CustomData, FailedSerialisationRestoresTheOwner) {
     EXPECT_STREQ(header->GetOwnerId(), "first");
     EXPECT_EQ(header->RecordsXmlText(), nullptr);
     EXPECT_FALSE(header->IsValid());
+}
+
+}  // namespace
+
+namespace {
+
+// Texts that are not well-formed UTF-8, though libxml2's own decoder lets the first ones pass: a
+// continuation byte leading a two-byte character (Shift-JIS), and the other faults RFC 3629 names.
+constexpr const char* kNotUtf8[] = {
+    "\x82\xa0\x82\xa2",  // Shift-JIS
+    "a\x80",             // stray continuation byte
+    "\xc0\xaf",          // over-long
+    "\xe0\x80\xaf",      // over-long
+    "\xed\xbf\xbf",      // surrogate
+    "\xf4\x90\x80\x80",  // above U+10FFFF
+    "\xe2\x82",          // cut short
+};
+
+TEST_F(CustomData, EveryRecordsTextMustBeStrictUtf8) {
+    ASSERT_EQ(header->SetTag("tag-1"), ZAV_OK);
+    ASSERT_EQ(header->SetOwnerId("owner-1"), ZAV_OK);
+    ASSERT_EQ(header->SetEncryptionChannel("channel-1"), ZAV_OK);
+    const std::string records = header->RecordsText();
+    for (const char* text : kNotUtf8) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(header->SetTag(text), ZAV_ERR_INVALID_ARGUMENT);
+        EXPECT_EQ(header->SetOwnerId(text), ZAV_ERR_INVALID_ARGUMENT);
+        EXPECT_EQ(header->SetEncryptionChannel(text), ZAV_ERR_INVALID_ARGUMENT);
+        EXPECT_EQ(header->AddCustomData(text, "v", true), ZAV_ERR_INVALID_ARGUMENT);
+        EXPECT_EQ(header->AddCustomData("a", text, false), ZAV_ERR_INVALID_ARGUMENT);
+        ZAVServerInfoImpl server;
+        v2::InitTenantV2(&server);
+        ZAVDocumentHeader* named = nullptr;
+        EXPECT_EQ(ZAVGenerateHeader(&server, text, 1600000000, &named), ZAV_ERR_INVALID_ARGUMENT);
+        EXPECT_EQ(named, nullptr);
+    }
+    EXPECT_EQ(header->RecordsText(), records);
+    EXPECT_EQ(header->GetCustomDataCount(true) + header->GetCustomDataCount(false), 0u);
+}
+
+TEST_F(CustomData, FailedRebuildKeepsTheHeaderAsItWas) {
+    ASSERT_EQ(header->AddCustomData("kept", "1", true), ZAV_OK);
+    const std::string records = header->RecordsText();
+    const std::string signature = header->signature;
+    // Still holding its key, but its records can no longer be built: the tenant address is gone.
+    header->serverInfo.authUrl.clear();
+    for (const bool signedList : {true, false}) {
+        SCOPED_TRACE(signedList);
+        EXPECT_EQ(header->AddCustomData("lost", "2", signedList), ZAV_ERR_MISSING_FIELD);
+        EXPECT_EQ(header->GetCustomDataCount(signedList), signedList ? 1u : 0u);
+        EXPECT_EQ(header->RecordsText(), records);
+        EXPECT_EQ(header->signature, signature);
+        EXPECT_TRUE(header->IsValid());
+    }
+}
+
+// Records read from a later minor format, changed by each writer, read back with the change.
+TEST_F(CustomData, ChangedRecordsOfALaterMinorFormatReadBack) {
+    const std::string later =
+        v2::Replaced(v2::Replaced(header->RecordsText(), "formatVersion=\"02.00.00\"",
+                                  "formatVersion=\"02.00.07\""),
+                     "<formatVersion>02.00.00<", "<formatVersion>02.00.07<");
+    const struct {
+        const char* label;
+        std::function<ZAVerror(TestHeaderV2*)> change;
+        std::function<bool(TestHeaderV2*)> changed;
+    } cases[] = {
+        {"owner id", [](TestHeaderV2* h) { return h->SetOwnerId("o"); },
+         [](TestHeaderV2* h) { return h->ownerId == "o"; }},
+        {"encryption channel", [](TestHeaderV2* h) { return h->SetEncryptionChannel("c"); },
+         [](TestHeaderV2* h) { return h->encryptionChannel == "c"; }},
+        {"signed custom data", [](TestHeaderV2* h) { return h->AddCustomData("k", "v", true); },
+         [](TestHeaderV2* h) { return h->GetCustomDataCount(true) == 1; }},
+        {"unsigned custom data", [](TestHeaderV2* h) { return h->AddCustomData("k", "v", false); },
+         [](TestHeaderV2* h) { return h->GetCustomDataCount(false) == 1; }},
+        {"tag", [](TestHeaderV2* h) { return h->SetTag("t"); },
+         [](TestHeaderV2* h) { return h->tag == "t"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZAVerror parsed = ZAV_ERR_UNEXPECTED;
+        auto read = v2::ReadBack(later, &parsed);
+        ASSERT_EQ(parsed, ZAV_OK);
+        read->SetFEK(header->GetFEK(), 32, 0);
+        ASSERT_TRUE(read->SetHtmlTemplate(tenant::kTemplate));
+        ASSERT_EQ(c.change(read.get()), ZAV_OK);
+        auto again = v2::ReadBack(read->RecordsText(), &parsed);
+        ASSERT_EQ(parsed, ZAV_OK);
+        EXPECT_TRUE(c.changed(again.get()));
+        EXPECT_STREQ(again->GetVersionString(), "02.00.07");
+        EXPECT_EQ(again->SetFEK(header->GetFEK(), 32, 0), ZAV_OK);
+    }
 }
 
 }  // namespace

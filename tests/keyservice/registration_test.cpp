@@ -132,10 +132,11 @@ TEST_F(RegistrationTest, RefusalsComeBeforeAnyServiceCall) {
                                   &rcd_),
               ZAV_ERR_INVALID_TOKEN);
 
-    // The header's client information cannot be built: a server header too long for the field.
-    HeaderPtr longName = Generate(std::string(3200, 'n'));
-    ASSERT_NE(longName, nullptr);
-    EXPECT_EQ(ZAVRegisterDocument(longName.get(), OwnSignIn(), &rcd_), ZAV_ERR_BASE64_ENCODE);
+    // A server header too long for the request's field: such a header is not even generated.
+    ZAVDocumentHeader* longName = nullptr;
+    EXPECT_EQ(ZAVGenerateHeader(&tenant_, std::string(3200, 'n').c_str(), 1600000000, &longName),
+              ZAV_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(longName, nullptr);
 
     EXPECT_TRUE(backend_.Calls().empty());
     EXPECT_TRUE(RcdUntouched());

@@ -164,12 +164,15 @@ class RequestClientInfo : public ::testing::Test {
     // A version-1 header whose printed server header is exactly length bytes long: the name is
     // the only part of it whose length the test controls.
     HeaderPtr GenerateWithServerHeaderLength(size_t length) {
+        HeaderPtr header = Generate(NameForServerHeaderLength(length));
+        EXPECT_EQ(header->GetServerHeaderSize(), length);
+        return header;
+    }
+    std::string NameForServerHeaderLength(size_t length) {
         const std::string probeName(100, 'n');
         HeaderPtr probe = Generate(probeName);
         const size_t fixedPart = probe->GetServerHeaderSize() - probeName.size();
-        HeaderPtr header = Generate(std::string(length - fixedPart, 'n'));
-        EXPECT_EQ(header->GetServerHeaderSize(), length);
-        return header;
+        return std::string(length - fixedPart, 'n');
     }
 
     void UseStore(const std::string& content) {
@@ -310,9 +313,14 @@ TEST_F(RequestClientInfo, ServerHeaderFitsUpTo3069Bytes) {
     ASSERT_EQ(FillRequestClientInfo(fits.get(), request_.get(), nullptr), ZAV_OK);
     EXPECT_EQ(FieldText(kServerHeaderAt, 4096).size(), 4092u);
 
-    HeaderPtr tooLong = GenerateWithServerHeaderLength(3070);
+    // Generation refuses a longer one; a header built past that refusal still meets the
+    // request's own check.
+    tenant::TestHeader tooLong(&server_, NameForServerHeaderLength(3070).c_str(), 1600000000,
+                               nullptr);
+    ASSERT_EQ(tooLong.GetServerHeaderSize(), 3070u);
     memset(request_.get(), 0xAA, sizeof(DocumentRequest));
-    EXPECT_EQ(FillRequestClientInfo(tooLong.get(), request_.get(), nullptr), ZAV_ERR_BASE64_ENCODE);
+    EXPECT_EQ(FillRequestClientInfo(tooLong.AsInterface(), request_.get(), nullptr),
+              ZAV_ERR_BASE64_ENCODE);
     EXPECT_TRUE(AllZero());
 }
 
