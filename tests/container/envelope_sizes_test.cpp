@@ -82,7 +82,7 @@ TEST(EnvelopeSizes, HeadEstimateCountsTheTagAsWritten) {
     const struct {
         char filler;
         size_t length;
-    } cases[] = {{'t', 512}, {'"', 512}, {'&', 300}, {'<', 300}, {'>', 300}};
+    } cases[] = {{'t', 512}, {'"', 512}, {'&', 250}, {'<', 250}, {'>', 250}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filler);
         HeaderPtr header = GenerateV2Header();

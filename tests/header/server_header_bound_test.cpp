@@ -10,7 +10,7 @@
 
 #include "frame/server_info.h"
 #include "header/header_v1.h"
-#include "header/tenant_fixture.h"
+#include "support/tenant_fixture.h"
 #include "varnorv/restclient_blocks.h"
 #include "varnorv/varnorv.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "keyservice/service_fixture.h"
-#include "restclient/key_service_fixture.h"
+#include "support/key_service_fixture.h"
 #include "support/recording_cache_provider.h"
 #include "support/scripted_backend.h"
 #include "varnorv/crypt.h"
