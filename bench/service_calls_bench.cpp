@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "resident_memory.h"
 #include "support/test_clock.h"
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_keyservice.h"
@@ -34,17 +35,6 @@ constexpr size_t kSignIns = 16;
 constexpr size_t kDocuments = 64;
 // One simulated second per this many calls: a run of 10^6 calls spans several sessions.
 constexpr long kCallsPerSecond = 1000;
-
-long ResidentKiB() {
-    long pages = 0;
-    long resident = 0;
-    FILE* statm = fopen("/proc/self/statm", "r");
-    if (statm != nullptr) {
-        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 std::string Base64(const std::string& text) {
     std::vector<unsigned char> out(4 * ((text.size() + 2) / 3) + 1);
@@ -218,7 +208,7 @@ int main(int argc, char** argv) {
                 std::chrono::steady_clock::now() - started;
             Window& measured = done == calls ? last : first;
             measured.callsPerSecond = static_cast<double>(window) / elapsed.count();
-            measured.residentKiB = ResidentKiB();
+            measured.residentKiB = bench::ResidentKiB();
         }
     }
     deinitZAVRestClient();
