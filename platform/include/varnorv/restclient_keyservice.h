@@ -27,7 +27,8 @@
 //
 // Error answers (-101; RestCallData holds HTTP status, service error and text):
 //   401 / 1001  unknown user or wrong credential
-//   401 / 1002  token unknown, revoked, of the wrong kind, or a refresh token that has expired
+//   401 / 1002  token unknown, revoked, of the wrong kind, of a sign-in that has ended, or a
+//               refresh token that has expired or was used before
 //   401 / 1014  access token expired
 //   403 / 8008  token, request or document of another tenant than the call names
 //   404 / 2001  no such tenant at this host
