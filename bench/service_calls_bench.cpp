@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <memory>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,8 +38,9 @@ constexpr long kCallsPerSecond = 1000;
 
 std::string Base64(const std::string& text) {
     std::vector<unsigned char> out(4 * ((text.size() + 2) / 3) + 1);
-    const int written = EVP_EncodeBlock(
-        out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const int written =
+        EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
     return std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(written));
 }
 
@@ -54,7 +55,8 @@ std::string ServerHeader(const std::string& keyId, size_t document) {
         std::string(kCustomer) + "</customerId><documentUuid>" + uuid +
         "</documentUuid><domainId>" + kDomain +
         "</domainId><fekAlgorithm>RSA/ECB/OAEPWithSHA1AndMGF1Padding</fekAlgorithm>"
-        "<name>report.docx</name><tenantKeyId>" + keyId + "</tenantKeyId></signedData></record>\n");
+        "<name>report.docx</name><tenantKeyId>" +
+        keyId + "</tenantKeyId></signedData></record>\n");
 }
 
 struct Window {
@@ -124,8 +126,8 @@ class Host {
         memcpy(request_->serverHeaderText, header.c_str(), header.size() + 1);
         strcpy(request_->requestText1, "bench");
         RestCallData data = {};
-        const int32_t result = registerDocument(kHost, kCustomer, kDomain, signIn->accessToken,
-                                                request_.get(), &data);
+        const int32_t result =
+            registerDocument(kHost, kCustomer, kDomain, signIn->accessToken, request_.get(), &data);
         return Answered(result, data, signIn, number);
     }
 

@@ -323,9 +323,9 @@ bool Provision(StepLog& log, const Options& options, example::KeptTenant* kept, 
     varnorv::rest::KeyService& service = varnorv::rest::DefaultKeyService();
     *usable = false;
     std::string error;
-    const bool kept_before =
+    const bool keptBefore =
         !options.tenantFile.empty() && example::TenantFileExists(options.tenantFile);
-    if (kept_before) {
+    if (keptBefore) {
         if (!example::ReadTenantFile(options.tenantFile, kept, &error)) {
             fprintf(stderr, "%s\n", error.c_str());
             return false;
@@ -346,13 +346,16 @@ bool Provision(StepLog& log, const Options& options, example::KeptTenant* kept, 
     log.Begin();
     if (!log.End("key service: add tenant", service.AddTenant(kept->tenant),
                  kept->tenant.domainId + ", version " + std::to_string(kept->tenant.version) +
-                     (kept_before ? ", from " + options.tenantFile : ""))) {
+                     (keptBefore ? ", from " + options.tenantFile : ""))) {
         return false;
     }
-    if (!options.tenantFile.empty() && !kept_before) {
+    if (!options.tenantFile.empty() && !keptBefore) {
         log.Begin();
-        const int32_t exported = service.ExportTenant(kept->tenant.customerId,
-                                                      kept->tenant.domainId, &kept->tenant);
+        const int32_t exported =
+            service.ExportTenant(kept->tenant.customerId, kept->tenant.domainId, &kept->tenant);
+        if (exported != 0) {
+            error = options.tenantFile + ": the key service cannot export the tenant";
+        }
         if (exported != 0 || !example::WriteTenantFile(options.tenantFile, *kept, &error)) {
             fprintf(stderr, "%s\n", error.c_str());
             return log.End("tenant file: create", exported != 0 ? exported : ZAV_ERR_FILE_WRITE,
@@ -395,8 +398,8 @@ bool Protect(StepLog& log, const std::string& inputPath, const std::string& prot
              Resources* r) {
     const std::string name = BaseName(inputPath);
     log.Begin();
-    const ZAVerror generated = ZAVGenerateHeader(r->server, name.c_str(),
-                                                 static_cast<int64_t>(time(nullptr)), &r->generated);
+    const ZAVerror generated = ZAVGenerateHeader(
+        r->server, name.c_str(), static_cast<int64_t>(time(nullptr)), &r->generated);
     if (r->generated == nullptr) {
         return log.End("ZAVGenerateHeader", Succeeded(generated) ? ZAV_ERR_NOT_READY : generated);
     }

@@ -81,8 +81,7 @@ bool ReadPrivateFile(const std::string& path, std::string* text, std::string* er
     return false;
 }
 
-bool Malformed(const std::string& path, size_t line, const std::string& what,
-               std::string* error) {
+bool Malformed(const std::string& path, size_t line, const std::string& what, std::string* error) {
     *error = path + ": not a tenant file of this host" +
              (line > 0 ? " (line " + std::to_string(line) + ": " + what + ")" : " (" + what + ")");
     return false;
@@ -113,7 +112,8 @@ bool ParseFields(const std::string& path, const std::string& text,
     }
     for (const char* field : kFields) {
         auto found = fields->find(field);
-        if (found == fields->end()) return Malformed(path, 0, std::string(field) + " missing", error);
+        if (found == fields->end())
+            return Malformed(path, 0, std::string(field) + " missing", error);
         if (found->second.empty() && std::string(field) != "template") {
             return Malformed(path, 0, std::string(field) + " empty", error);
         }
@@ -141,7 +141,8 @@ bool TenantFileExists(const std::string& path) {
 bool ReadTenantFile(const std::string& path, KeptTenant* kept, std::string* error) {
     std::string text;
     std::map<std::string, std::string> fields;
-    const bool parsed = ReadPrivateFile(path, &text, error) && ParseFields(path, text, &fields, error);
+    const bool parsed =
+        ReadPrivateFile(path, &text, error) && ParseFields(path, text, &fields, error);
     WipeText(&text);
     bool ok = parsed;
     const std::string& version = fields["version"];
@@ -168,12 +169,12 @@ bool ReadTenantFile(const std::string& path, KeptTenant* kept, std::string* erro
 
 bool WriteTenantFile(const std::string& path, const KeptTenant& kept, std::string* error) {
     std::string text = std::string(kFirstLine) + "\ncustomerId=" + kept.tenant.customerId +
-                       "\ndomainId=" + kept.tenant.domainId + "\nserviceUrl=" +
-                       kept.tenant.serviceUrl + "\nversion=" +
-                       std::to_string(kept.tenant.version) + "\ntemplate=" +
-                       Base64Of(kept.tenant.htmlTemplate) + "\nprivateKey=" +
-                       kept.tenant.privateKey + "\nuserName=" + kept.userName + "\nuserId=" +
-                       kept.userId + "\ncredential=" + kept.credential + "\n";
+                       "\ndomainId=" + kept.tenant.domainId +
+                       "\nserviceUrl=" + kept.tenant.serviceUrl +
+                       "\nversion=" + std::to_string(kept.tenant.version) +
+                       "\ntemplate=" + Base64Of(kept.tenant.htmlTemplate) +
+                       "\nprivateKey=" + kept.tenant.privateKey + "\nuserName=" + kept.userName +
+                       "\nuserId=" + kept.userId + "\ncredential=" + kept.credential + "\n";
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = path + ": cannot be created (" + strerror(errno) + ")";

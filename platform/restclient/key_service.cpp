@@ -513,9 +513,9 @@ int32_t KeyService::Authenticate(const char* host, const char* customerId, const
     }
     SecureText second = RandomHex(kSecondTokenBytes);
     IssuedTokens issued;
-    if (second.empty() || !state_->tokens.Begin(TenantKey(tenant->customerId, tenant->domainId),
-                                                userName, state_->lifetimes, state_->Now(),
-                                                &issued)) {
+    if (second.empty() ||
+        !state_->tokens.Begin(TenantKey(tenant->customerId, tenant->domainId), userName,
+                              state_->lifetimes, state_->Now(), &issued)) {
         return VARNORV_REST_ERR_OUT_OF_MEMORY;
     }
     state_->Answer(*tenant, userName, issued, second, context);

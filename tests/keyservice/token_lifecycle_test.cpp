@@ -56,9 +56,7 @@ class CurrentSignInCache : public ZAVCacheProvider {
     ZAVerror LoadDocumentKey(ZAVAuthenticationInfo*, ZAVDocumentHeader*) override {
         return ZAV_ERR_NOT_AVAILABLE;
     }
-    ZAVerror SaveDocumentKey(ZAVAuthenticationInfo*, ZAVDocumentHeader*) override {
-        return ZAV_OK;
-    }
+    ZAVerror SaveDocumentKey(ZAVAuthenticationInfo*, ZAVDocumentHeader*) override { return ZAV_OK; }
     ZAVerror RemoveDocumentKey(ZAVAuthenticationInfo*, ZAVDocumentHeader*) override {
         return ZAV_OK;
     }
@@ -92,12 +90,12 @@ class TokenLifecycle : public ::testing::Test {
         ASSERT_EQ(service_.AddUser(kCustomerId, kDomainId, kUserName, kCredential), 0);
         ASSERT_EQ(InitZAVLib(&cache_, 0, 0, nullptr, nullptr), ZAV_OK);
         ZAVServerInfo* server = nullptr;
-        ASSERT_EQ(ZAVCreateServerInfoPtrWithVersionEx(
-                      &server, static_cast<uint64_t>(clock_.Now()), kCustomerId, kDomainId,
-                      kServiceUrl, kTemplate, service_.TenantPublicKey(kCustomerId, kDomainId).c_str(),
-                      service_.TenantKeyId(kCustomerId, kDomainId).c_str(), 1, nullptr, nullptr,
-                      nullptr),
-                  ZAV_OK);
+        ASSERT_EQ(
+            ZAVCreateServerInfoPtrWithVersionEx(
+                &server, static_cast<uint64_t>(clock_.Now()), kCustomerId, kDomainId, kServiceUrl,
+                kTemplate, service_.TenantPublicKey(kCustomerId, kDomainId).c_str(),
+                service_.TenantKeyId(kCustomerId, kDomainId).c_str(), 1, nullptr, nullptr, nullptr),
+            ZAV_OK);
         server_.reset(server);
     }
     void TearDown() override { CleanupZAVLib(); }
@@ -182,7 +180,8 @@ TEST_F(TokenLifecycle, CurrentSignInAfterEachEventOfItsLife) {
          ZAV_ERR_INVALID_TOKEN},
         {"access expired after the revocation: the sign-in is dropped",
          [&] { clock_.Advance(kAccessSeconds); }, ZAV_ERR_NOT_AVAILABLE, kNoSignIn},
-        {"signed in near the session's end", [&] {
+        {"signed in near the session's end",
+         [&] {
              SignIn();
              clock_.Advance(kSessionSeconds - kAccessSeconds / 2);
          },
@@ -198,8 +197,8 @@ TEST_F(TokenLifecycle, CurrentSignInAfterEachEventOfItsLife) {
              EXPECT_EQ(signIn->GetSessionSecondsLeft(), kAccessSeconds / 4);
          },
          ZAV_OK, ZAV_OK},
-        {"the session is over", [&] { clock_.Advance(kAccessSeconds / 4); },
-         ZAV_ERR_NOT_AVAILABLE, kNoSignIn},
+        {"the session is over", [&] { clock_.Advance(kAccessSeconds / 4); }, ZAV_ERR_NOT_AVAILABLE,
+         kNoSignIn},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.event);

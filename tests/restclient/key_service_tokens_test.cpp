@@ -74,9 +74,7 @@ TEST_F(KeyServiceTokens, EachEventOfASignInLeavesTheTokensAMatureServiceLeaves) 
           {kRenewedAccess, kAccepted},
           {kRenewedRefresh, kAccepted}}},
         {"revoking a refresh token revokes the access token of its sign-in",
-         [this](Chain* c) {
-             ASSERT_TRUE(service_.RevokeToken(c->first.refreshToken));
-         },
+         [this](Chain* c) { ASSERT_TRUE(service_.RevokeToken(c->first.refreshToken)); },
          {{kFirstAccess, kServiceErrorInvalidToken},
           {kOtherAccess, kAccepted},
           {kFirstRefresh, kServiceErrorInvalidToken}}},
@@ -88,9 +86,7 @@ TEST_F(KeyServiceTokens, EachEventOfASignInLeavesTheTokensAMatureServiceLeaves) 
          {{kRenewedAccess, kServiceErrorInvalidToken},
           {kRenewedRefresh, kServiceErrorInvalidToken}}},
         {"revoking an access token leaves its sign-in renewable",
-         [this](Chain* c) {
-             ASSERT_TRUE(service_.RevokeToken(c->first.accessToken));
-         },
+         [this](Chain* c) { ASSERT_TRUE(service_.RevokeToken(c->first.accessToken)); },
          {{kFirstAccess, kServiceErrorInvalidToken}, {kFirstRefresh, kAccepted}}},
         {"reusing a used refresh token ends the sign-in renewed from it",
          [](Chain* c) {
@@ -113,9 +109,7 @@ TEST_F(KeyServiceTokens, EachEventOfASignInLeavesTheTokensAMatureServiceLeaves) 
          {{kRenewedAccess, kServiceErrorInvalidToken},
           {kRenewedRefresh, kServiceErrorInvalidToken}}},
         {"an expired access token is told apart while its sign-in lasts",
-         [this](Chain* c) {
-             ASSERT_TRUE(service_.ExpireToken(c->first.accessToken));
-         },
+         [this](Chain* c) { ASSERT_TRUE(service_.ExpireToken(c->first.accessToken)); },
          {{kFirstAccess, kServiceErrorTokenExpired}, {kFirstRefresh, kAccepted}}},
     };
     for (const Case& c : cases) {
@@ -239,7 +233,8 @@ TEST_F(KeyServiceTokens, AnExportedTenantOpensItsDocumentsInAnotherService) {
 
     varnorv::rest::KeyService later;
     ASSERT_EQ(later.AddTenant(exported), VARNORV_REST_OK);
-    EXPECT_EQ(later.TenantPublicKey(kCustomer, kDomain), service_.TenantPublicKey(kCustomer, kDomain));
+    EXPECT_EQ(later.TenantPublicKey(kCustomer, kDomain),
+              service_.TenantPublicKey(kCustomer, kDomain));
     EXPECT_EQ(later.TenantKeyId(kCustomer, kDomain), service_.TenantKeyId(kCustomer, kDomain));
     ASSERT_EQ(later.AddUser(kCustomer, kDomain, kUser, kCredential), VARNORV_REST_OK);
     varnorv_test::ScopedBackend installed(&later);
