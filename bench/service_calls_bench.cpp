@@ -7,7 +7,6 @@
 // Usage: service_calls_bench [calls]; 1000000 calls by default. Exit status 0 when every call was
 // answered as a host expects and resident memory at the end is within 10% of that at the start;
 // the rates are reported, not judged, since a shared machine's timing is no verdict.
-#include <openssl/evp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "resident_memory.h"
+#include "support/rsa_keys.h"
 #include "support/test_clock.h"
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_keyservice.h"
@@ -36,19 +36,11 @@ constexpr size_t kDocuments = 64;
 // One simulated second per this many calls: a run of 10^6 calls spans several sessions.
 constexpr long kCallsPerSecond = 1000;
 
-std::string Base64(const std::string& text) {
-    std::vector<unsigned char> out(4 * ((text.size() + 2) / 3) + 1);
-    const int written =
-        EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                        static_cast<int>(text.size()));
-    return std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(written));
-}
-
 // The Base64 server header of a version-2 document of the tenant.
 std::string ServerHeader(const std::string& keyId, size_t document) {
     char uuid[37];
     snprintf(uuid, sizeof(uuid), "0f1e2d3c-4b5a-6978-8796-%012zx", document);
-    return Base64(
+    const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<record formatVersion=\"02.00.00\">"
         "<signature>c2lnbmF0dXJl</signature><signedData><blob>d3JhcHBlZA==</blob>"
         "<creationTime>1700000000</creationTime><customerId>" +
@@ -56,7 +48,9 @@ std::string ServerHeader(const std::string& keyId, size_t document) {
         "</documentUuid><domainId>" + kDomain +
         "</domainId><fekAlgorithm>RSA/ECB/OAEPWithSHA1AndMGF1Padding</fekAlgorithm>"
         "<name>report.docx</name><tenantKeyId>" +
-        keyId + "</tenantKeyId></signedData></record>\n");
+        keyId + "</tenantKeyId></signedData></record>\n";
+    return varnorv_test::Base64Text(reinterpret_cast<const unsigned char*>(xml.data()),
+                                    static_cast<int>(xml.size()));
 }
 
 struct Window {
