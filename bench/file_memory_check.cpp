@@ -15,24 +15,12 @@
 #include <vector>
 
 #include "bench_header.h"
+#include "resident_memory.h"
 #include "varnorv/varnorv.h"
 
 namespace {
 
 constexpr long kLimitKiB = 16 * 1024;
-
-long ResidentKiB() {
-    long pages = 0;
-    long resident = 0;
-    FILE* statm = fopen("/proc/self/statm", "r");
-    if (statm != nullptr) {
-        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 long PeakKiB() {
     struct rusage usage {};
@@ -105,7 +93,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const long resident = ResidentKiB();
+    const long resident = bench::ResidentKiB();
     const long before = PeakKiB();
     const ZAVerror encrypted = ZAVEncryptFile(header, plain, protectedFile);
     const long afterEncrypt = PeakKiB();

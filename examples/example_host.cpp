@@ -1,15 +1,25 @@
-// A small host of the library that takes one document along the whole version-1 road: it
-// provisions a tenant and a user in the in-process key service, signs the user in, protects the
-// document for the tenant, opens the protected file again (recognition, unlock, decryption) and
-// checks that the result equals the input byte for byte.
+// A small host of the library. It provisions a tenant and a user in the in-process key
+// service, signs the user in, and takes a document along the road a host takes: protect it for
+// the tenant, open the protected file again (recognition, unlock, decryption), and, on the whole
+// road, check that the result equals the input byte for byte.
 //
-//   example_host <document> [output directory]
+//   example_host [options] <document> [output directory]           the whole road
+//   example_host [options] protect <document> [output directory]    writes <name>.protected
+//   example_host [options] open <protected file> [output directory] writes <name>.decrypted
 //
-// The protected and the decrypted file are written into the output directory (created when
-// missing; a new directory under $TMPDIR or /tmp when none is given), never over the input. Each
-// step is printed with its result code and its time in milliseconds; the exit status is 0 when
-// every step succeeded, 1 when one failed and 2 for wrong arguments. Tokens, the credential and
-// keys are never printed.
+//   --tenant FILE   keep the tenant (its key pair and template) and the user in FILE, created on
+//                   first use (owner-only), so that a later run opens what this one protected;
+//                   protect and open need it, since a fresh tenant's key dies with the process
+//   --version 1|2   the tenant's version for a new tenant: a binary version-1 container or a
+//                   version-2 HTML envelope (default 1, or the version FILE keeps)
+//   --keep          keep the files of the whole road in the temporary directory it made
+//
+// Output goes into the output directory (created when missing), never over the input; without
+// one, the whole road writes into a new directory under $TMPDIR or /tmp, which it removes at the
+// end unless --keep is given, and protect and open write into the current directory. Each step
+// is printed with its result code and its time in milliseconds; the exit status is 0 when every
+// step succeeded, 1 when one failed and 2 for wrong arguments or an unusable tenant file.
+// Tokens, the credential and keys are never printed.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +27,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -24,23 +35,33 @@
 #include <string>
 #include <vector>
 
+#include "tenant_file.h"
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_keyservice.h"
 #include "varnorv/varnorv.h"
 
 namespace {
 
-// The tenant as the host's administrator set it up with the key service.
+// The tenant as the host's administrator sets it up with the key service.
 constexpr char kCustomerId[] = "4f1c2b7e-0a35-4d9e-9c61-2d8f0e6a11b3";
 constexpr char kDomainId[] = "contoso.example";
 constexpr char kServiceUrl[] = "https://keys.contoso.example";
 constexpr char kUserName[] = "robin@contoso.example";
-constexpr uint32_t kVersion1 = 1;
-constexpr char kTemplate[] =
+// A version-1 template: the container keeps it beside the header.
+constexpr char kTemplateV1[] =
     "<html><head><meta name=\"varnorv-template\" content=\"template-details\" "
     "data-varnorv-version=\"v1.1\" data-varnorv-usage=\"default\">"
     "<title>Protected document</title></head>"
     "<body><p>This document is protected. Open it with a VarnOrv host.</p>";
+// A version-2 template is the page a person sees who opens the envelope without a host: a whole
+// page, whose body the envelope ends with the protected content.
+constexpr char kTemplateV2[] =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+    "<meta name=\"varnorv-template\" content=\"template-details\" "
+    "data-varnorv-version=\"v2.0\" data-varnorv-usage=\"default\">"
+    "<title>Protected document</title></head>\n<body>\n<h1>This document is protected</h1>\n"
+    "<p>It opens in a VarnOrv host for the people its owner chose.</p>\n</body>\n</html>\n";
+constexpr size_t kSecretBytes = 18;
 
 // The host's cache: it keeps the document keys the library offers, in memory only, as exported
 // key blocks; sign-ins and server infos it does not keep. Key blocks are wiped when dropped.
@@ -148,41 +169,9 @@ class StepLog {
     std::chrono::steady_clock::time_point start_;
 };
 
-// A credential as a user would choose it: random, printed nowhere.
-bool RandomCredential(std::string* credential) {
-    uint8_t bytes[18];
-    if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
-        return false;
-    }
-    static const char kDigits[] = "0123456789abcdef";
-    credential->clear();
-    for (uint8_t byte : bytes) {
-        credential->push_back(kDigits[byte >> 4]);
-        credential->push_back(kDigits[byte & 0x0f]);
-    }
-    explicit_bzero(bytes, sizeof(bytes));
-    return true;
-}
-
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The output directory: the given one (created when missing) or a new temporary one.
-bool PrepareOutputDirectory(const char* given, std::string* directory) {
-    if (given != nullptr) {
-        *directory = given;
-        return mkdir(given, 0700) == 0 || errno == EEXIST;
-    }
-    const char* base = getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/varnorv-example-XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) {
-        return false;
-    }
-    *directory = pattern;
-    return true;
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -210,6 +199,81 @@ std::string UuidText(ZAVDocumentHeader* header) {
              b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
              b[15]);
     return text;
+}
+
+// Closes a stream the host wrote; false when the last bytes could not be written.
+bool CloseWritten(FILE** file) {
+    const bool closed = fclose(*file) == 0;
+    *file = nullptr;
+    return closed;
+}
+
+// A random text as a user or an administrator would choose it, printed nowhere.
+bool RandomText(std::string* text) {
+    uint8_t bytes[kSecretBytes];
+    if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
+        return false;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    text->clear();
+    for (uint8_t byte : bytes) {
+        text->push_back(kDigits[byte >> 4]);
+        text->push_back(kDigits[byte & 0x0f]);
+    }
+    explicit_bzero(bytes, sizeof(bytes));
+    return true;
+}
+
+enum class Command { kRoad, kProtect, kOpen };
+
+struct Options {
+    Command command = Command::kRoad;
+    std::string input;
+    std::string outputDirectory;
+    std::string tenantFile;
+    uint32_t version = 0;  // 0: not given
+    bool keep = false;
+};
+
+int Usage(const char* program) {
+    fprintf(stderr,
+            "usage: %s [--tenant FILE] [--version 1|2] [--keep] <document> [output directory]\n"
+            "       %s [--tenant FILE] [--version 1|2] protect <document> [output directory]\n"
+            "       %s [--tenant FILE] open <protected file> [output directory]\n",
+            program, program, program);
+    return 2;
+}
+
+// false for arguments that make no run.
+bool ParseOptions(int argc, char** argv, Options* options) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--keep") {
+            options->keep = true;
+        } else if ((argument == "--tenant" || argument == "--version") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (argument == "--tenant") {
+                options->tenantFile = value;
+            } else if (value == "1" || value == "2") {
+                options->version = value == "2" ? 2 : 1;
+            } else {
+                return false;
+            }
+        } else if (argument.compare(0, 2, "--") == 0) {
+            return false;
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.size() >= 2 && (positional[0] == "protect" || positional[0] == "open")) {
+        options->command = positional[0] == "protect" ? Command::kProtect : Command::kOpen;
+        positional.erase(positional.begin());
+    }
+    if (positional.empty() || positional.size() > 2) return false;
+    options->input = positional[0];
+    if (positional.size() == 2) options->outputDirectory = positional[1];
+    return true;
 }
 
 // Closes a stream and releases the library's objects whatever way the road ends.
@@ -242,116 +306,157 @@ struct Resources {
     ZAVDocumentHeader* opened = nullptr;
 };
 
-// The service as its administrator would set it up: the tenant, whose key pair the service
-// makes and keeps, and one user.
-bool Provision(StepLog& log, const std::string& credential) {
+// The tenant a new run sets up; the service makes its key pair.
+void NewTenant(uint32_t version, example::KeptTenant* kept) {
+    kept->tenant.customerId = kCustomerId;
+    kept->tenant.domainId = kDomainId;
+    kept->tenant.serviceUrl = kServiceUrl;
+    kept->tenant.version = version;
+    kept->tenant.htmlTemplate = version == 2 ? kTemplateV2 : kTemplateV1;
+    kept->userName = kUserName;
+}
+
+// The service as its administrator would set it up: the tenant and one user, from the tenant
+// file when there is one (made on first use), else new for this run only. false with a message
+// on stderr for a tenant file that cannot serve.
+bool Provision(StepLog& log, const Options& options, example::KeptTenant* kept, bool* usable) {
     varnorv::rest::KeyService& service = varnorv::rest::DefaultKeyService();
-    varnorv::rest::TenantSpec tenant;
-    tenant.customerId = kCustomerId;
-    tenant.domainId = kDomainId;
-    tenant.serviceUrl = kServiceUrl;
-    tenant.htmlTemplate = kTemplate;
-    tenant.version = kVersion1;
+    *usable = false;
+    std::string error;
+    const bool keptBefore =
+        !options.tenantFile.empty() && example::TenantFileExists(options.tenantFile);
+    if (keptBefore) {
+        if (!example::ReadTenantFile(options.tenantFile, kept, &error)) {
+            fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+        if (options.version != 0 && options.version != kept->tenant.version) {
+            fprintf(stderr, "%s keeps a version-%u tenant; --version %u asks for another\n",
+                    options.tenantFile.c_str(), kept->tenant.version, options.version);
+            return false;
+        }
+    } else {
+        NewTenant(options.version != 0 ? options.version : 1, kept);
+        if (!RandomText(&kept->credential) || !RandomText(&kept->userId)) {
+            fprintf(stderr, "no random source for the user's credential\n");
+            return false;
+        }
+    }
+    *usable = true;
     log.Begin();
-    if (!log.End("key service: add tenant", service.AddTenant(tenant), kDomainId)) {
+    if (!log.End("key service: add tenant", service.AddTenant(kept->tenant),
+                 kept->tenant.domainId + ", version " + std::to_string(kept->tenant.version) +
+                     (keptBefore ? ", from " + options.tenantFile : ""))) {
         return false;
     }
+    if (!options.tenantFile.empty() && !keptBefore) {
+        log.Begin();
+        const int32_t exported =
+            service.ExportTenant(kept->tenant.customerId, kept->tenant.domainId, &kept->tenant);
+        if (exported != 0) {
+            error = options.tenantFile + ": the key service cannot export the tenant";
+        }
+        if (exported != 0 || !example::WriteTenantFile(options.tenantFile, *kept, &error)) {
+            fprintf(stderr, "%s\n", error.c_str());
+            return log.End("tenant file: create", exported != 0 ? exported : ZAV_ERR_FILE_WRITE,
+                           options.tenantFile);
+        }
+        log.End("tenant file: create", ZAV_OK, options.tenantFile + ", owner-only");
+    }
+    varnorv::rest::UserOptions user;
+    user.userId = kept->userId;
     log.Begin();
     return log.End("key service: add user",
-                   service.AddUser(kCustomerId, kDomainId, kUserName, credential), kUserName);
+                   service.AddUser(kept->tenant.customerId, kept->tenant.domainId, kept->userName,
+                                   kept->credential, user),
+                   kept->userName);
 }
 
-// Closes a stream the host wrote; false when the last bytes could not be written.
-bool CloseWritten(FILE** file) {
-    const bool closed = fclose(*file) == 0;
-    *file = nullptr;
-    return closed;
-}
-
-// Protect, recognise, unlock, decrypt, compare; the library is started.
-bool RunRoad(StepLog& log, const std::string& inputPath, const std::string& directory,
-             const std::string& credential) {
-    Resources r;
+// The tenant's server info and the user's sign-in.
+bool SignIn(StepLog& log, const example::KeptTenant& kept, Resources* r) {
     const varnorv::rest::KeyService& service = varnorv::rest::DefaultKeyService();
-    const std::string publicKey = service.TenantPublicKey(kCustomerId, kDomainId);
-    const std::string keyId = service.TenantKeyId(kCustomerId, kDomainId);
+    const varnorv::rest::TenantSpec& tenant = kept.tenant;
+    const std::string publicKey = service.TenantPublicKey(tenant.customerId, tenant.domainId);
+    const std::string keyId = service.TenantKeyId(tenant.customerId, tenant.domainId);
     log.Begin();
     const ZAVerror described = ZAVCreateServerInfoPtrWithVersionEx(
-        &r.server, static_cast<uint64_t>(time(nullptr)), kCustomerId, kDomainId, kServiceUrl,
-        kTemplate, publicKey.c_str(), keyId.c_str(), kVersion1, nullptr, nullptr, nullptr);
-    if (!log.End("ZAVCreateServerInfoPtrWithVersionEx", described, "version 1")) {
+        &r->server, static_cast<uint64_t>(time(nullptr)), tenant.customerId.c_str(),
+        tenant.domainId.c_str(), tenant.serviceUrl.c_str(), tenant.htmlTemplate.c_str(),
+        publicKey.c_str(), keyId.c_str(), tenant.version, nullptr, nullptr, nullptr);
+    if (!log.End("ZAVCreateServerInfoPtrWithVersionEx", described,
+                 "version " + std::to_string(tenant.version))) {
         return false;
     }
-
     RestCallData rcd = {};
     log.Begin();
-    const ZAVerror signedIn =
-        ZAVGetAuthenticationInfo(r.server, kUserName, credential.c_str(), &r.signIn, &rcd);
-    if (!log.End("ZAVGetAuthenticationInfo", signedIn, kUserName)) {
-        return false;
-    }
+    const ZAVerror signedIn = ZAVGetAuthenticationInfo(r->server, kept.userName.c_str(),
+                                                       kept.credential.c_str(), &r->signIn, &rcd);
+    return log.End("ZAVGetAuthenticationInfo", signedIn, kept.userName);
+}
 
+bool Protect(StepLog& log, const std::string& inputPath, const std::string& protectedPath,
+             Resources* r) {
     const std::string name = BaseName(inputPath);
     log.Begin();
-    const ZAVerror generated = ZAVGenerateHeader(r.server, name.c_str(),
-                                                 static_cast<int64_t>(time(nullptr)), &r.generated);
-    if (r.generated == nullptr) {
+    const ZAVerror generated = ZAVGenerateHeader(
+        r->server, name.c_str(), static_cast<int64_t>(time(nullptr)), &r->generated);
+    if (r->generated == nullptr) {
         return log.End("ZAVGenerateHeader", Succeeded(generated) ? ZAV_ERR_NOT_READY : generated);
     }
-    if (!log.End("ZAVGenerateHeader", generated, "document " + UuidText(r.generated))) {
+    if (!log.End("ZAVGenerateHeader", generated, "document " + UuidText(r->generated))) {
         return false;
     }
-
-    const std::string protectedPath = directory + "/" + name + ".protected";
-    r.input = fopen(inputPath.c_str(), "rb");
-    r.protectedOut = fopen(protectedPath.c_str(), "wb");
-    if (r.input == nullptr || r.protectedOut == nullptr) {
+    r->input = fopen(inputPath.c_str(), "rb");
+    r->protectedOut = fopen(protectedPath.c_str(), "wb");
+    if (r->input == nullptr || r->protectedOut == nullptr) {
         return log.End("ZAVEncryptFile", ZAV_ERR_FILE_WRITE, "cannot open " + protectedPath);
     }
     log.Begin();
-    ZAVerror encrypted = ZAVEncryptFile(r.generated, r.input, r.protectedOut);
-    if (!CloseWritten(&r.protectedOut) && Succeeded(encrypted)) {
+    ZAVerror encrypted = ZAVEncryptFile(r->generated, r->input, r->protectedOut);
+    if (!CloseWritten(&r->protectedOut) && Succeeded(encrypted)) {
         encrypted = ZAV_ERR_FILE_WRITE;
     }
-    if (!log.End("ZAVEncryptFile", encrypted, protectedPath)) {
-        return false;
-    }
+    return log.End("ZAVEncryptFile", encrypted, protectedPath);
+}
 
-    r.protectedIn = fopen(protectedPath.c_str(), "rb");
-    if (r.protectedIn == nullptr) {
+bool Open(StepLog& log, const std::string& protectedPath, const std::string& decryptedPath,
+          Resources* r) {
+    r->protectedIn = fopen(protectedPath.c_str(), "rb");
+    if (r->protectedIn == nullptr) {
         return log.End("ZAVGetFileInfo", ZAV_ERR_FILE_READ, "cannot open " + protectedPath);
     }
     log.Begin();
-    const ZAVerror recognised = ZAVGetFileInfo(r.protectedIn, &r.opened, true);
-    if (r.opened == nullptr) {
+    const ZAVerror recognised = ZAVGetFileInfo(r->protectedIn, &r->opened, true);
+    if (r->opened == nullptr) {
         return log.End("ZAVGetFileInfo", Succeeded(recognised) ? ZAV_ERR_NOT_READY : recognised);
     }
-    if (!log.End("ZAVGetFileInfo", recognised, "document " + UuidText(r.opened))) {
+    if (!log.End("ZAVGetFileInfo", recognised,
+                 "document " + UuidText(r->opened) + ", version " +
+                     std::to_string(r->opened->GetVersion() >> 16))) {
         return false;
     }
-
+    RestCallData rcd = {};
     log.Begin();
-    const ZAVerror unlocked = ZAVUnlockDocument(r.opened, r.signIn, &rcd);
-    const char* kept = r.opened->IsKeyCacheValid() ? "key kept in the host's cache" : "";
+    const ZAVerror unlocked = ZAVUnlockDocument(r->opened, r->signIn, &rcd);
+    const char* kept = r->opened->IsKeyCacheValid() ? "key kept in the host's cache" : "";
     if (!log.End("ZAVUnlockDocument", unlocked, kept)) {
         return false;
     }
-
-    const std::string decryptedPath = directory + "/" + name + ".decrypted";
-    r.decrypted = fopen(decryptedPath.c_str(), "wb");
-    if (r.decrypted == nullptr) {
+    r->decrypted = fopen(decryptedPath.c_str(), "wb");
+    if (r->decrypted == nullptr) {
         return log.End("ZAVDecryptFile", ZAV_ERR_FILE_WRITE, "cannot open " + decryptedPath);
     }
-    rewind(r.protectedIn);
+    rewind(r->protectedIn);
     log.Begin();
-    ZAVerror decrypted = ZAVDecryptFile(r.opened, r.protectedIn, r.decrypted);
-    if (!CloseWritten(&r.decrypted) && Succeeded(decrypted)) {
+    ZAVerror decrypted = ZAVDecryptFile(r->opened, r->protectedIn, r->decrypted);
+    if (!CloseWritten(&r->decrypted) && Succeeded(decrypted)) {
         decrypted = ZAV_ERR_FILE_WRITE;
     }
-    if (!log.End("ZAVDecryptFile", decrypted, decryptedPath)) {
-        return false;
-    }
+    return log.End("ZAVDecryptFile", decrypted, decryptedPath);
+}
 
+bool Compare(StepLog& log, const std::string& inputPath, const std::string& protectedPath,
+             const std::string& decryptedPath) {
     std::vector<uint8_t> original;
     std::vector<uint8_t> roundTrip;
     std::vector<uint8_t> protectedBytes;
@@ -365,32 +470,106 @@ bool RunRoad(StepLog& log, const std::string& inputPath, const std::string& dire
     return log.End("compare with the input", same ? ZAV_OK : ZAV_ERR_CHECK_MISMATCH, note);
 }
 
+// The name the opened document is written under: the protected file's without ".protected".
+std::string DecryptedName(const std::string& protectedPath) {
+    static const std::string kSuffix = ".protected";
+    std::string name = BaseName(protectedPath);
+    if (name.size() > kSuffix.size() &&
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0) {
+        name.resize(name.size() - kSuffix.size());
+    }
+    return name + ".decrypted";
+}
+
+// The steps of the command; the library is started and the service provisioned.
+bool Run(StepLog& log, const Options& options, const example::KeptTenant& kept,
+         const std::string& directory, std::vector<std::string>* written) {
+    Resources r;
+    if (!SignIn(log, kept, &r)) {
+        return false;
+    }
+    const std::string name = BaseName(options.input);
+    if (options.command == Command::kOpen) {
+        const std::string decryptedPath = directory + "/" + DecryptedName(options.input);
+        written->push_back(decryptedPath);
+        return Open(log, options.input, decryptedPath, &r);
+    }
+    const std::string protectedPath = directory + "/" + name + ".protected";
+    written->push_back(protectedPath);
+    if (!Protect(log, options.input, protectedPath, &r)) {
+        return false;
+    }
+    if (options.command == Command::kProtect) {
+        return true;
+    }
+    const std::string decryptedPath = directory + "/" + name + ".decrypted";
+    written->push_back(decryptedPath);
+    return Open(log, protectedPath, decryptedPath, &r) &&
+           Compare(log, options.input, protectedPath, decryptedPath);
+}
+
+// The output directory: the given one (created when missing), the current one for protect and
+// open, or a new temporary one for the whole road (*temporary is then true).
+bool PrepareOutputDirectory(const Options& options, std::string* directory, bool* temporary) {
+    *temporary = false;
+    if (!options.outputDirectory.empty()) {
+        *directory = options.outputDirectory;
+        return mkdir(directory->c_str(), 0700) == 0 || errno == EEXIST;
+    }
+    if (options.command != Command::kRoad) {
+        *directory = ".";
+        return true;
+    }
+    const char* base = getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/varnorv-example-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        return false;
+    }
+    *directory = pattern;
+    *temporary = true;
+    return true;
+}
+
+// Removes the files the run wrote and the temporary directory it made.
+void RemoveTemporary(const std::string& directory, const std::vector<std::string>& written) {
+    for (const std::string& path : written) {
+        unlink(path.c_str());
+    }
+    if (rmdir(directory.c_str()) == 0) {
+        printf("removed   %s (--keep keeps it)\n", directory.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: %s <document> [output directory]\n", argv[0]);
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) {
+        return Usage(argv[0]);
+    }
+    if (options.command != Command::kRoad && options.tenantFile.empty()) {
+        fprintf(stderr,
+                "%s: protect and open need --tenant FILE: a tenant made for one run takes its "
+                "key pair along when the run ends, and nothing it protected opens again\n",
+                argv[0]);
         return 2;
     }
-    const std::string inputPath = argv[1];
     struct stat info;
-    if (stat(inputPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fprintf(stderr, "%s: %s is not a readable file\n", argv[0], inputPath.c_str());
+    if (stat(options.input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fprintf(stderr, "%s: %s is not a readable file\n", argv[0], options.input.c_str());
         return 2;
     }
     std::string directory;
-    if (!PrepareOutputDirectory(argc == 3 ? argv[2] : nullptr, &directory)) {
+    bool temporary = false;
+    if (!PrepareOutputDirectory(options, &directory, &temporary)) {
         fprintf(stderr, "%s: cannot prepare an output directory\n", argv[0]);
         return 2;
     }
-    std::string credential;
-    if (!RandomCredential(&credential)) {
-        fprintf(stderr, "%s: no random source for the user's credential\n", argv[0]);
-        return 1;
-    }
 
     printf("VarnOrvLib %s\n", ZAVGetSDKBuildNumber());
-    printf("document  %s (%lld bytes)\n", inputPath.c_str(), static_cast<long long>(info.st_size));
+    printf("document  %s (%lld bytes)\n", options.input.c_str(),
+           static_cast<long long>(info.st_size));
     printf("output    %s\n\n", directory.c_str());
     printf("%-38s %7s %9s  %s\n", "step", "result", "ms", "note");
 
@@ -404,16 +583,23 @@ int main(int argc, char** argv) {
     const bool started =
         log.End("InitZAVLib", InitZAVLib(&cache, 0, 0, &configuration, nullptr), "online");
 
-    bool ok =
-        started && Provision(log, credential) && RunRoad(log, inputPath, directory, credential);
-    explicit_bzero(&credential[0], credential.size());
+    example::KeptTenant kept;
+    bool usable = true;
+    std::vector<std::string> written;
+    const bool ok = started && Provision(log, options, &kept, &usable) &&
+                    Run(log, options, kept, directory, &written);
 
     const size_t cachedKeys = cache.KeyCount();
     log.Begin();
     CleanupZAVLib();
     log.End("CleanupZAVLib", ZAV_OK,
             std::to_string(cachedKeys) + " document key(s) were in the host's cache");
+    if (temporary && !options.keep) {
+        RemoveTemporary(directory, written);
+    }
 
-    printf("\n%s\n", ok ? "the document made the whole road" : "the road ended early");
-    return ok ? 0 : 1;
+    static const char* const kVerdicts[] = {"the document made the whole road",
+                                            "the document is protected", "the document is open"};
+    printf("\n%s\n", ok ? kVerdicts[static_cast<int>(options.command)] : "the road ended early");
+    return ok ? 0 : usable ? 1 : 2;
 }

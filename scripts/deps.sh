@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages a build needs, when any is missing.
+#   bash scripts/deps.sh          what the whole build and its tests need
+#   bash scripts/deps.sh base     what the libraries and the example host need, nothing for tests
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config binutils libssl-dev libxml2-dev libxslt1-dev zlib1g-dev uuid-dev
-      libgtest-dev libgmock-dev libbenchmark-dev python3)
+base=(cmake g++ make pkg-config binutils libssl-dev libxml2-dev libxslt1-dev zlib1g-dev uuid-dev)
+tests=(libgtest-dev libgmock-dev libbenchmark-dev python3)
+case "${1:-all}" in
+  base) pkgs=("${base[@]}") ;;
+  all) pkgs=("${base[@]}" "${tests[@]}") ;;
+  *) echo "usage: $0 [base|all]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the example host and runs it on a sample document.
+# Installs what the example host needs when it is missing (no test packages), builds it and runs
+# it with the given arguments (see README.md), from the directory it is called in, so that
+# relative paths mean what they mean there. Without arguments it takes the sample document.
+#   BUILD_DIR (default <repository>/build-example)   where to build
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$repo/scripts/deps.sh" base
 # A build directory of its own, so that the test build's settings (tests on) stay as they are.
-build="${BUILD_DIR:-build-example}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNORV_TESTS=OFF -DVARNORV_BENCH=OFF >/dev/null
+build="${BUILD_DIR:-$repo/build-example}"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNORV_TESTS=OFF \
+  -DVARNORV_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target example_host
-"$build/examples/example_host" "${1:-examples/sample.txt}"
+if (($# == 0)); then
+  set -- "$repo/examples/sample.txt"
+fi
+exec "$build/examples/example_host" "$@"

@@ -5,14 +5,30 @@
 // at their service address; a call for a host at which no tenant lives is a transport failure
 // (-100, no HTTP status), as it would be on a network. Users (AddUser) sign in with name and
 // credential and receive random tokens with expiry times; every later call must carry a valid
-// access token of the same tenant. Unlock requests carry the document's server header XML; the
+// access token of the same tenant.
+//
+// Token rules, those of a mature token service: a sign-in holds one access and one refresh token
+// at a time, neither outliving the sign-in's session. A refresh token serves one renewal, which
+// retires the access token it replaces; a used refresh token presented again ends the whole
+// sign-in that was renewed from it (1002). Revoking a refresh token ends its sign-in, access
+// token included; revoking an access token ends that token only. An expired access token answers
+// 1014 as long as its sign-in lasts. The service stays bounded: each user keeps at most
+// kSignInsKeptPerUser sign-ins (a new one ends the oldest), each sign-in remembers its last
+// kUsedRefreshTokensKept used refresh tokens, ended sign-ins are dropped in passing, and each
+// document keeps its last kRegistrationsKeptPerDocument registrations.
+//
+// Keeping documents openable: a document protected for a tenant opens only where the tenant's
+// key pair is. ExportTenant gives a tenant's whole description, private key included, in the
+// form AddTenant takes, so that a host can keep it (owner-only, as any key file) and provision
+// it again in a later process. Unlock requests carry the document's server header XML; the
 // service unwraps the document key with the tenant's private key (RSA-OAEP, SHA-1, MGF1-SHA-1)
 // and answers it plain, or wrapped with the public key the request carries, together with the
 // permission bytes and validity of the document's policy.
 //
 // Error answers (-101; RestCallData holds HTTP status, service error and text):
 //   401 / 1001  unknown user or wrong credential
-//   401 / 1002  token unknown, revoked, of the wrong kind, or a refresh token that has expired
+//   401 / 1002  token unknown, revoked, of the wrong kind, of a sign-in that has ended, or a
+//               refresh token that has expired or was used before
 //   401 / 1014  access token expired
 //   403 / 8008  token, request or document of another tenant than the call names
 //   404 / 2001  no such tenant at this host
@@ -25,12 +41,14 @@
 // time and never logged. All members are thread-safe (one lock per service).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "varnorv/clock.h"
 #include "varnorv/export.h"
 #include "varnorv/restclient_backend.h"
 
@@ -44,6 +62,11 @@ constexpr int32_t kServiceErrorTenantMismatch = 8008;
 constexpr int32_t kServiceErrorUnknownTenant = 2001;
 constexpr int32_t kServiceErrorBadRequest = 3001;
 constexpr int32_t kServiceErrorAccessDenied = 3003;
+
+// The bounds of what the service keeps (see the contract above).
+constexpr size_t kSignInsKeptPerUser = 32;
+constexpr size_t kUsedRefreshTokensKept = 8;
+constexpr size_t kRegistrationsKeptPerDocument = 16;
 
 struct TenantSpec {
     std::string customerId;
@@ -60,7 +83,8 @@ struct TenantSpec {
     std::string extraText2;
     // Comma-separated; empty: none.
     std::string entryList;
-    // Base64 DER PKCS#8 RSA private key; empty: a new key pair of keyBits bits.
+    // Base64 DER RSA private key, PKCS#8 or PKCS#1; empty: a new key pair of keyBits bits.
+    // ExportTenant writes PKCS#8. A secret: the holder wipes it when done.
     std::string privateKey;
     uint32_t keyBits = 2048;
 };
@@ -116,6 +140,11 @@ class VARNORV_API KeyService : public Backend {
     // already, an unusable private key, a key size outside 1024 to 4096 bits or a text that does
     // not fit its settings field; VARNORV_REST_ERR_OUT_OF_MEMORY when a key cannot be made.
     int32_t AddTenant(const TenantSpec& description);
+    // The tenant's description as AddTenant takes it, its key pair as privateKey (PKCS#8) and
+    // keyBits: 0, VARNORV_REST_ERR_INVALID_ARGUMENT for an unknown tenant, or
+    // VARNORV_REST_ERR_OUT_OF_MEMORY. Users, policies and tokens are not part of it.
+    int32_t ExportTenant(const std::string& customerId, const std::string& domainId,
+                         TenantSpec* description) const;
     // Base64 DER SubjectPublicKeyInfo of the tenant's key, and its key id (Base64 of the SHA-256
     // of the DER key); empty for an unknown tenant.
     std::string TenantPublicKey(const std::string& customerId, const std::string& domainId) const;
@@ -132,13 +161,17 @@ class VARNORV_API KeyService : public Backend {
     int32_t SetDocumentPolicy(const std::string& customerId, const std::string& domainId,
                               const std::string& documentUuid, const DocumentPolicy& policy);
     void SetTokenLifetimes(const TokenLifetimes& lifetimes);
-    // Access or refresh token; false when the service never issued it.
+    // Access or refresh token (see the token rules above); false when the service does not know
+    // it: never issued, or its sign-in ended.
     bool RevokeToken(const std::string& token);
     bool ExpireToken(const std::string& token);
+    // The clock the service reads for every expiry (null: the platform's); it must outlive its
+    // use. Tests move time with it.
+    void SetClock(const os::Clock* clock);
     // Up to five texts, answered by getClientVersion at every tenant host.
     void SetClientVersionTexts(const std::vector<std::string>& texts);
     std::vector<RegisteredDocument> RegisteredDocuments() const;
-    // Forgets tenants, users, tokens, policies, registrations and settings.
+    // Forgets tenants, users, tokens, policies, registrations and settings, the clock included.
     void Reset();
 
     int32_t GetStatus(const char* host, RestCallData* data) override;

@@ -1,5 +1,6 @@
 #include "rsa_oaep.h"
 
+#include <openssl/core.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <string.h>
@@ -35,12 +36,18 @@ Pkey ParseRsaPublicKey(const uint8_t* der, size_t length) {
 }
 
 Pkey ParseRsaPrivateKey(const uint8_t* der, size_t length) {
+    // With no structure named, OpenSSL's decoder takes PKCS#8 PrivateKeyInfo and the PKCS#1
+    // RSAPrivateKey alike, so a key the key service accepts in either form also opens here.
+    EVP_PKEY* key = nullptr;
+    DecoderCtx decoder(OSSL_DECODER_CTX_new_for_pkey(
+        &key, "DER", nullptr, "RSA", OSSL_KEYMGMT_SELECT_KEYPAIR, nullptr, nullptr));
     const unsigned char* p = der;
-    Pkcs8 info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(length)));
-    if (!info || p != der + length) {
+    size_t left = length;
+    if (!decoder || OSSL_DECODER_from_data(decoder.get(), &p, &left) != 1 || left != 0) {
+        EVP_PKEY_free(key);
         return nullptr;
     }
-    return OnlyRsa(EVP_PKCS82PKEY(info.get()));
+    return OnlyRsa(key);
 }
 
 int32_t OaepWrap(EVP_PKEY* key, const uint8_t* data, size_t length, uint8_t** out,

@@ -15,7 +15,7 @@ constexpr char kOaepAlgorithm[] = "RSA/ECB/OAEPWithSHA1AndMGF1Padding";
 
 // A DER SubjectPublicKeyInfo of an RSA key, the whole length and nothing behind it.
 Pkey ParseRsaPublicKey(const uint8_t* der, size_t length);
-// A DER PKCS#8 PrivateKeyInfo of an RSA key, likewise.
+// A DER RSA private key, PKCS#8 PrivateKeyInfo or PKCS#1 RSAPrivateKey, likewise.
 Pkey ParseRsaPrivateKey(const uint8_t* der, size_t length);
 
 // Wraps into a new OPENSSL_malloc'd buffer that the caller frees.

@@ -4,14 +4,16 @@
 //   tenants         by lower-case "customerId\ndomainId": ids, normalised host, settings texts
 //                   (template and extra text already Base64), RSA key pair, public key text,
 //                   key id, default and per-document policies, users by name
-//   tokens          digests of the issued access and refresh tokens (token_store.h)
-//   lifetimes, version texts, registrations, a sign-in counter (the sign-in's contextValue)
+//   tokens          the sign-ins and the digests of their tokens (token_store.h)
+//   registrations   in acceptance order, with the kept ones of each document indexed by its UUID
+//   lifetimes, version texts, the clock, a sign-in counter (the sign-in's contextValue)
 #include <ctype.h>
 #include <openssl/crypto.h>
 #include <string.h>
-#include <time.h>
 
 #include <algorithm>
+#include <deque>
+#include <list>
 #include <map>
 #include <mutex>
 #include <new>
@@ -23,6 +25,7 @@
 #include "rsa_key.h"
 #include "server_header_reader.h"
 #include "token_store.h"
+#include "varnorv/os_clock.h"
 #include "varnorv/restclient_keyservice.h"
 
 namespace varnorv {
@@ -94,8 +97,6 @@ std::string TenantKey(const std::string& customerId, const std::string& domainId
     return Lower(customerId) + '\n' + Lower(domainId);
 }
 
-int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
-
 int32_t ErrorAnswer(RestCallData* data, uint32_t httpStatus, int32_t serviceError,
                     const char* text) {
     data->httpStatus = httpStatus;
@@ -132,8 +133,24 @@ struct KeyService::State {
     TokenStore tokens;
     TokenLifetimes lifetimes;
     std::vector<std::string> versionTexts;
-    std::vector<RegisteredDocument> registrations;
+    std::list<RegisteredDocument> registrations;
+    std::map<std::string, std::deque<std::list<RegisteredDocument>::iterator>> registrationsOf;
     int64_t signIns = 0;
+    // Null: the platform's clock.
+    const os::Clock* clock = nullptr;
+
+    int64_t Now() const { return clock != nullptr ? clock->Now() : os::Now(); }
+
+    // Keeps a registration; a document's oldest goes once it has more than the service keeps.
+    void Keep(RegisteredDocument document) {
+        std::deque<std::list<RegisteredDocument>::iterator>& kept =
+            registrationsOf[document.documentUuid];
+        kept.push_back(registrations.insert(registrations.end(), std::move(document)));
+        if (kept.size() > kRegistrationsKeptPerDocument) {
+            registrations.erase(kept.front());
+            kept.pop_front();
+        }
+    }
 
     bool Serves(const std::string& host) const {
         for (const auto& entry : tenants) {
@@ -161,18 +178,18 @@ struct KeyService::State {
         return nullptr;
     }
 
-    // The record of a presented token that the service issued as kind for the tenant and has
-    // not revoked; null and the error answer otherwise. Expiry is left to the caller, since
-    // access and refresh tokens answer it differently.
-    TokenRecord* Presented(const Tenant& tenant, const char* token, TokenKind kind,
-                           RestCallData* data, int32_t* result) {
-        TokenRecord* record = tokens.Find(token);
-        if (record == nullptr || record->kind != kind || record->revoked) {
+    // The record of a presented token that the service issued as kind for the tenant and still
+    // keeps; null and the error answer otherwise. Expiry and reuse are left to the caller, since
+    // access and refresh tokens answer them differently.
+    const TokenRecord* Presented(const Tenant& tenant, const char* token, TokenKind kind,
+                                 RestCallData* data, int32_t* result) {
+        const TokenRecord* record = tokens.Find(token);
+        if (record == nullptr || record->kind != kind) {
             *result =
                 ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken, "Invalid token");
             return nullptr;
         }
-        if (record->tenant != TenantKey(tenant.customerId, tenant.domainId)) {
+        if (tokens.SignInOf(*record).tenant != TenantKey(tenant.customerId, tenant.domainId)) {
             *result = ErrorAnswer(data, kHttpForbidden, kServiceErrorTenantMismatch,
                                   "Token of another tenant");
             return nullptr;
@@ -189,7 +206,7 @@ struct KeyService::State {
         if (record->expiry <= Now()) {
             return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorTokenExpired, "Token expired");
         }
-        *userName = record->userName;
+        *userName = tokens.SignInOf(*record).userName;
         return VARNORV_REST_OK;
     }
 
@@ -213,32 +230,20 @@ struct KeyService::State {
         return *result == VARNORV_REST_OK ? tenant : nullptr;
     }
 
-    // Issues access and refresh tokens of one session into context (zeroed first).
-    int32_t IssueSignIn(const Tenant& tenant, const std::string& userName, int64_t sessionExpiry,
-                        AuthContext* context) {
-        const std::string key = TenantKey(tenant.customerId, tenant.domainId);
-        int64_t now = Now();
-        int64_t accessExpiry = now + lifetimes.accessSeconds;
-        int64_t refreshExpiry = std::min(now + lifetimes.refreshSeconds, sessionExpiry);
-        SecureText access = tokens.Issue(TokenKind::kAccess, key, userName, accessExpiry, 0);
-        SecureText refresh =
-            tokens.Issue(TokenKind::kRefresh, key, userName, refreshExpiry, sessionExpiry);
-        SecureText second = RandomHex(kSecondTokenBytes);
-        if (access.empty() || refresh.empty() || second.empty()) {
-            return VARNORV_REST_ERR_OUT_OF_MEMORY;
-        }
+    // Writes the tokens of a sign-in or renewal of userName into context (zeroed first).
+    void Answer(const Tenant& tenant, const std::string& userName, const IssuedTokens& issued,
+                const SecureText& second, AuthContext* context) {
         auto user = tenant.users.find(userName);
         OPENSSL_cleanse(context, sizeof(*context));
         CopyField(context->userName, userName);
-        CopyField(context->accessToken, access.str());
+        CopyField(context->accessToken, issued.access.str());
         CopyField(context->secondToken, second.str());
-        CopyField(context->refreshToken, refresh.str());
-        context->accessExpiry = accessExpiry;
-        context->refreshExpiry = refreshExpiry;
-        context->sessionExpiry = sessionExpiry;
+        CopyField(context->refreshToken, issued.refresh.str());
+        context->accessExpiry = issued.accessExpiry;
+        context->refreshExpiry = issued.refreshExpiry;
+        context->sessionExpiry = issued.sessionExpiry;
         context->contextValue = ++signIns;
         if (user != tenant.users.end()) CopyField(context->userId, user->second.userId);
-        return VARNORV_REST_OK;
     }
 
     const DocumentPolicy& PolicyOf(const Tenant& tenant, const std::string& documentUuid) const {
@@ -353,6 +358,35 @@ int32_t KeyService::AddTenant(const TenantSpec& description) {
     return VARNORV_REST_OK;
 }
 
+int32_t KeyService::ExportTenant(const std::string& customerId, const std::string& domainId,
+                                 TenantSpec* description) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    const Tenant* tenant = state_->Named(customerId, domainId);
+    if (tenant == nullptr || description == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    SecureBytes htmlTemplate;
+    SecureBytes extraText;
+    SecureText privateKey = tenant->key->PrivateKeyText();
+    if (privateKey.empty() ||
+        !Base64Decode(tenant->templateText.data(), tenant->templateText.size(), &htmlTemplate) ||
+        !Base64Decode(tenant->extraText.data(), tenant->extraText.size(), &extraText)) {
+        return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    }
+    TenantSpec exported;
+    exported.customerId = tenant->customerId;
+    exported.domainId = tenant->domainId;
+    exported.serviceUrl = tenant->serviceUrl;
+    exported.htmlTemplate.assign(htmlTemplate.data(), htmlTemplate.data() + htmlTemplate.size());
+    exported.version = tenant->version;
+    exported.extraText.assign(extraText.data(), extraText.data() + extraText.size());
+    exported.extraText2 = tenant->extraText2;
+    exported.entryList = tenant->entryList;
+    exported.privateKey = privateKey.str();
+    exported.keyBits = tenant->key->Bits();
+    *description = exported;
+    OPENSSL_cleanse(&exported.privateKey[0], exported.privateKey.size());
+    return VARNORV_REST_OK;
+}
+
 std::string KeyService::TenantPublicKey(const std::string& customerId,
                                         const std::string& domainId) const {
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -417,18 +451,17 @@ void KeyService::SetTokenLifetimes(const TokenLifetimes& lifetimes) {
 
 bool KeyService::RevokeToken(const std::string& token) {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    TokenRecord* record = state_->tokens.Find(token.c_str());
-    if (record == nullptr) return false;
-    record->revoked = true;
-    return true;
+    return state_->tokens.Revoke(token.c_str());
 }
 
 bool KeyService::ExpireToken(const std::string& token) {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    TokenRecord* record = state_->tokens.Find(token.c_str());
-    if (record == nullptr) return false;
-    record->expiry = Now() - 1;
-    return true;
+    return state_->tokens.Expire(token.c_str(), state_->Now() - 1);
+}
+
+void KeyService::SetClock(const os::Clock* clock) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->clock = clock;
 }
 
 void KeyService::SetClientVersionTexts(const std::vector<std::string>& texts) {
@@ -440,7 +473,8 @@ void KeyService::SetClientVersionTexts(const std::vector<std::string>& texts) {
 
 std::vector<RegisteredDocument> KeyService::RegisteredDocuments() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->registrations;
+    return std::vector<RegisteredDocument>(state_->registrations.begin(),
+                                           state_->registrations.end());
 }
 
 void KeyService::Reset() {
@@ -450,6 +484,8 @@ void KeyService::Reset() {
     state_->lifetimes = TokenLifetimes();
     state_->versionTexts.clear();
     state_->registrations.clear();
+    state_->registrationsOf.clear();
+    state_->clock = nullptr;
 }
 
 int32_t KeyService::GetStatus(const char* host, RestCallData* data) {
@@ -475,9 +511,15 @@ int32_t KeyService::Authenticate(const char* host, const char* customerId, const
         return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorBadCredential,
                            "Invalid user name or credential");
     }
-    result =
-        state_->IssueSignIn(*tenant, userName, Now() + state_->lifetimes.sessionSeconds, context);
-    return result == VARNORV_REST_OK ? Success(data) : result;
+    SecureText second = RandomHex(kSecondTokenBytes);
+    IssuedTokens issued;
+    if (second.empty() ||
+        !state_->tokens.Begin(TenantKey(tenant->customerId, tenant->domainId), userName,
+                              state_->lifetimes, state_->Now(), &issued)) {
+        return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    }
+    state_->Answer(*tenant, userName, issued, second, context);
+    return Success(data);
 }
 
 int32_t KeyService::RefreshToken(const char* host, const char* customerId, const char* domainId,
@@ -486,25 +528,31 @@ int32_t KeyService::RefreshToken(const char* host, const char* customerId, const
     int32_t result = VARNORV_REST_OK;
     Tenant* tenant = state_->Find(host, customerId, domainId, data, &result);
     if (tenant == nullptr) return result;
-    TokenRecord* record =
+    const TokenRecord* record =
         state_->Presented(*tenant, context->refreshToken, TokenKind::kRefresh, data, &result);
     if (record == nullptr) return result;
-    int64_t now = Now();
-    if (record->expiry <= now || record->sessionExpiry <= now) {
+    // A used refresh token presented again means two holders: the sign-in it was renewed into
+    // can no longer be told from a stolen one, so it ends whole.
+    if (record->used) {
+        state_->tokens.EndSignIn(*record);
+        return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken,
+                           "Refresh token reused");
+    }
+    const int64_t now = state_->Now();
+    if (record->expiry <= now || state_->tokens.SignInOf(*record).sessionExpiry <= now) {
         return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorInvalidToken,
                            "Refresh token expired");
     }
-    // A refresh token serves once; the new sign-in carries its successor. It is revoked only once
-    // the successor exists, so that a failed issue leaves the user's sign-in usable. Issuing may
-    // move the token records, hence the copy of the presented token to find it again.
-    const SecureText presented(context->refreshToken, strlen(context->refreshToken));
-    std::string userName = record->userName;
-    int64_t sessionExpiry = record->sessionExpiry;
-    result = state_->IssueSignIn(*tenant, userName, sessionExpiry, context);
-    if (result != VARNORV_REST_OK) return result;
-    TokenRecord* used = state_->tokens.Find(presented.c_str());
-    if (used == nullptr) return VARNORV_REST_ERR_OUT_OF_MEMORY;
-    used->revoked = true;
+    // A refresh token serves once; the renewed sign-in carries its successor. Everything is made
+    // before the presented token is used up, so that a failure leaves the sign-in usable.
+    const std::string userName = state_->tokens.SignInOf(*record).userName;
+    SecureText second = RandomHex(kSecondTokenBytes);
+    IssuedTokens issued;
+    if (second.empty() ||
+        !state_->tokens.Renew(context->refreshToken, state_->lifetimes, now, &issued)) {
+        return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    }
+    state_->Answer(*tenant, userName, issued, second, context);
     return Success(data);
 }
 
@@ -600,7 +648,7 @@ int32_t KeyService::RegisterDocument(const char* host, const char* customerId, c
     for (uint32_t i = 0; i < request.requestListCount; ++i) document.list.push_back(list[i]);
     document.editRequest = request.editRequest != 0;
     document.headerVersion = header.version;
-    state_->registrations.push_back(document);
+    state_->Keep(std::move(document));
     return Success(data);
 }
 

@@ -90,6 +90,19 @@ std::string RsaKey::PublicKeyText() const {
     return text;
 }
 
+SecureText RsaKey::PrivateKeyText() const {
+    PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(key_);
+    unsigned char* der = nullptr;
+    int length = info != nullptr ? i2d_PKCS8_PRIV_KEY_INFO(info, &der) : 0;
+    PKCS8_PRIV_KEY_INFO_free(info);
+    if (length <= 0) return SecureText();
+    std::string text = Base64Encode(der, static_cast<size_t>(length));
+    OPENSSL_clear_free(der, static_cast<size_t>(length));
+    SecureText held(text.data(), text.size());
+    OPENSSL_cleanse(&text[0], text.size());
+    return held;
+}
+
 bool RsaKey::Wrap(const uint8_t* data, size_t length, std::vector<uint8_t>* wrapped) const {
     ContextHolder context = OaepSha1Context(key_, EVP_PKEY_encrypt_init);
     size_t size = 0;

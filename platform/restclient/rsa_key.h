@@ -20,7 +20,7 @@ namespace rest {
 class RsaKey {
   public:
     static std::unique_ptr<RsaKey> Generate(uint32_t bits);
-    // Base64 text of a DER PKCS#8 private key.
+    // Base64 text of a DER private key, PKCS#8 or PKCS#1 (OpenSSL tells them apart).
     static std::unique_ptr<RsaKey> FromPrivateKeyText(const std::string& base64);
     // Base64 text of a DER SubjectPublicKeyInfo.
     static std::unique_ptr<RsaKey> FromPublicKeyText(const char* base64, size_t length);
@@ -31,6 +31,8 @@ class RsaKey {
     uint32_t Bits() const;
     // Base64 of the DER SubjectPublicKeyInfo; empty on failure.
     std::string PublicKeyText() const;
+    // Base64 of the DER PKCS#8 private key; empty on failure.
+    SecureText PrivateKeyText() const;
     bool Wrap(const uint8_t* data, size_t length, std::vector<uint8_t>* wrapped) const;
     bool Unwrap(const uint8_t* wrapped, size_t length, SecureBytes* data) const;
 

@@ -2,13 +2,13 @@
 
 #include <openssl/crypto.h>
 #include <string.h>
-#include <time.h>
 
 #include <limits>
 #include <new>
 
 #include "frame/release_object.h"
 #include "frame/result_mapping.h"
+#include "varnorv/os_clock.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // Seconds from now until expiry, truncated toward zero. Times beyond the i32 range saturate, so
 // that a far-off or corrupt expiry keeps its sign instead of wrapping.
 int32_t SecondsUntil(int64_t expiry) {
-    const double left = static_cast<double>(expiry) - static_cast<double>(time(nullptr));
+    const double left = static_cast<double>(expiry) - static_cast<double>(varnorv::os::Now());
     if (left >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
         return std::numeric_limits<int32_t>::max();
     }
@@ -27,7 +27,7 @@ int32_t SecondsUntil(int64_t expiry) {
 }
 
 // Later than now by at least one second; compared, not subtracted, so no value can overflow.
-bool StillAhead(int64_t expiry) { return expiry > static_cast<int64_t>(time(nullptr)); }
+bool StillAhead(int64_t expiry) { return expiry > varnorv::os::Now(); }
 
 }  // namespace
 

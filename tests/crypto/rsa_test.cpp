@@ -14,11 +14,11 @@ using namespace crypto_test;
 namespace {
 
 // A tenant's fixed key pair in the forms the header passes on: DER SubjectPublicKeyInfo and DER
-// PKCS#8 (its callers Base64-decode the texts they hold).
+// PKCS#8 or PKCS#1 (its callers Base64-decode the texts they hold).
 struct TenantKey {
     Bytes publicDer;
     Bytes privateDer;
-    Bytes pkcs1Der;  // the same private key in the traditional form, which is not taken
+    Bytes pkcs1Der;  // the same private key in the traditional form
 
     static TenantKey Make(varnorv_test::FixedKey which) {
         TenantKey key;
@@ -185,13 +185,21 @@ TEST(KeyWrap, DecryptFekInstallsTheWrappedKey) {
     EXPECT_EQ(wrapped.size(), 256u);
     EXPECT_NE(Wrap(sender.get(), Tenant().publicDer), wrapped) << "OAEP is randomised";
 
+    // The key service takes a tenant's private key in either form, so both must open here.
+    for (const Bytes* privateDer : {&Tenant().pkcs1Der, &Tenant().privateDer}) {
+        FekContextPtr receiver = MakeContext({}, 0x55, VARNORV_CRYPT_MODE_STREAM);
+        ASSERT_EQ(DecryptFEK(receiver.get(), privateDer->data(),
+                             static_cast<uint32_t>(privateDer->size()), wrapped.data(),
+                             static_cast<uint32_t>(wrapped.size())),
+                  0);
+        EXPECT_EQ(FekOf(receiver.get()), fek);
+        EXPECT_EQ(receiver->nonce, 0x55u);
+    }
     FekContextPtr receiver = MakeContext({}, 0x55, VARNORV_CRYPT_MODE_STREAM);
     ASSERT_EQ(DecryptFEK(receiver.get(), Tenant().privateDer.data(),
                          static_cast<uint32_t>(Tenant().privateDer.size()), wrapped.data(),
                          static_cast<uint32_t>(wrapped.size())),
               0);
-    EXPECT_EQ(FekOf(receiver.get()), fek);
-    EXPECT_EQ(receiver->nonce, 0x55u);
 
     // The installed key drives the content cipher like the original.
     Bytes a(1024, 3), b(1024, 3);
@@ -210,10 +218,11 @@ TEST(KeyWrap, RefusesWrongAndMalformedKeys) {
                           static_cast<uint32_t>(data.size()));
     };
     EXPECT_EQ(unwrap(OtherTenant().privateDer, wrapped), VARNORV_CRYPT_ERR_INPUT);
-    EXPECT_EQ(unwrap(Tenant().pkcs1Der, wrapped), VARNORV_CRYPT_ERR_INPUT);
-    Bytes trailing = Tenant().privateDer;
-    trailing.push_back(0);
-    EXPECT_EQ(unwrap(trailing, wrapped), VARNORV_CRYPT_ERR_INPUT);
+    for (const Bytes* privateDer : {&Tenant().privateDer, &Tenant().pkcs1Der}) {
+        Bytes trailing = *privateDer;
+        trailing.push_back(0);
+        EXPECT_EQ(unwrap(trailing, wrapped), VARNORV_CRYPT_ERR_INPUT);
+    }
     Bytes cut(wrapped.begin(), wrapped.end() - 1);
     EXPECT_EQ(unwrap(Tenant().privateDer, cut), VARNORV_CRYPT_ERR_INPUT);
     EXPECT_EQ(receiver->fek, nullptr) << "a key that does not open changes nothing";

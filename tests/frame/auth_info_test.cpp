@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sign_in_blocks.h"
+#include "support/test_clock.h"
 #include "varnorv/restclient_backend.h"
 #include "varnorv/varnorv.h"
 
@@ -150,6 +151,23 @@ TEST_F(SignInObject, SecondsLeftAreSignedAndSaturate) {
 
     signIn.authContext.sessionExpiry = std::numeric_limits<int64_t>::min();
     EXPECT_EQ(signIn.GetSessionSecondsLeft(), std::numeric_limits<int32_t>::min());
+}
+
+TEST_F(SignInObject, ExpiryIsReadFromThePlatformClock) {
+    varnorv_test::TestClock clock;
+    varnorv_test::ScopedClock installed(&clock);
+    Tokens tokens;
+    tokens.accessExpiry = clock.Now() + 100;
+    tokens.refreshExpiry = clock.Now() + 200;
+    tokens.sessionExpiry = clock.Now() + 300;
+    const AuthContext context = MakeContext(tokens);
+    ZAVAuthenticationInfoImpl signIn(&server_, "alice", &context);
+    EXPECT_EQ(signIn.GetAccessSecondsLeft(), 100);
+    clock.Advance(200);
+    EXPECT_EQ(signIn.GetAccessSecondsLeft(), -100);
+    EXPECT_EQ(signIn.GetRefreshSecondsLeft(), 0);
+    EXPECT_EQ(signIn.GetSessionSecondsLeft(), 100);
+    EXPECT_FALSE(signIn.IsUsable());
 }
 
 TEST_F(SignInObject, RefreshedMarkIsClearedOnRequest) {

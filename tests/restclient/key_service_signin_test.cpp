@@ -11,7 +11,7 @@ using varnorv::rest::KeyService;
 
 namespace {
 
-// A 1024-bit RSA key, DER PKCS#8, for the provisioning test that brings its own key pair.
+// A 1024-bit RSA key, DER PKCS#1, for the provisioning test that brings its own key pair.
 constexpr char kGivenPrivateKey[] =
     "MIICXgIBAAKBgQDH68oS/HwygtOcDvniLObAkv2pMzAwynMnWHs0G1fn7fZJmr3mMjMzhDRxOLrUiwtkYU2cjyh3"
     "O1DYtdv0keEvDo59cueoiVTPwfdJ+xABb/FWD5RWApWAGQISQsp2lH2HVAxmXU5xKLTAlxOD2AHdOf28HZR2PRqk"

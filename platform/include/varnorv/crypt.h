@@ -19,7 +19,8 @@
 //   SHA sums      kind 1 SHA-1, kind 2 SHA-256
 //   HMAC          kind 2 HMAC-SHA-256, kind 3 HMAC-SHA-384, keyed with the FEK
 //   key wrap      RSA-OAEP, SHA-1 and MGF1-SHA-1; public keys DER SubjectPublicKeyInfo,
-//                 private keys DER PKCS#8 (Base64 text of these where a text is taken)
+//                 private keys DER PKCS#8 or PKCS#1 (Base64 text of these where a text is
+//                 taken)
 //   mode 1        AES-256-XTS over 512-byte units, tweak = nonce and unit index, keys from HKDF
 //   mode 2        512-byte plain chunks, AES-256-CBC with a random IV per chunk, then
 //                 HMAC-SHA-384 (encrypt-then-MAC); a chunk text is Base64(IV || cipher || tag)
@@ -105,8 +106,8 @@ VARNORV_API int32_t GenerateFEKAndNonce(FEKContext* context);
 // until the next wrap or the context's release.
 VARNORV_API int32_t EncryptFEK(FEKContext* context, const uint8_t* publicKey, uint32_t length,
                                uint8_t** out, uint32_t* outLength);
-// Unwraps with the DER PKCS#8 private key and installs the key in the context (keeping its
-// nonce). A wrapped key that does not open leaves the context as it was.
+// Unwraps with the DER private key (PKCS#8 or PKCS#1) and installs the key in the context
+// (keeping its nonce). A wrapped key that does not open leaves the context as it was.
 VARNORV_API int32_t DecryptFEK(FEKContext* context, const uint8_t* privateKey, uint32_t length,
                                const uint8_t* wrapped, uint32_t wrappedLength);
 
