@@ -32,9 +32,9 @@ bool FekState::Install(const uint8_t* fek, size_t fekLength, uint64_t nonce) {
         return false;
     }
     memcpy(key, fek, fekLength);
-    bool keyed = mode == VARNORV_CRYPT_MODE_STREAM ? stream.Install(key, fekLength, nonce)
-                                                   : chunk.Install(key, fekLength, nonce);
-    if (!keyed) {
+    // Mode 1 derives its keys at its first use (KeyedStream): a context opened only for the
+    // FEK-keyed HMAC, as every header signature check opens one, needs no derivation at all.
+    if (mode != VARNORV_CRYPT_MODE_STREAM && !chunk.Install(key, fekLength, nonce)) {
         DropKey();
         return false;
     }
@@ -42,6 +42,17 @@ bool FekState::Install(const uint8_t* fek, size_t fekLength, uint64_t nonce) {
     view.fekLength = static_cast<int32_t>(fekLength);
     view.nonce = nonce;
     return true;
+}
+
+StreamCipher* FekState::KeyedStream() {
+    if (mode != VARNORV_CRYPT_MODE_STREAM || !HasKey()) {
+        return nullptr;
+    }
+    if (!stream.IsKeyed() &&
+        !stream.Install(key, static_cast<size_t>(view.fekLength), view.nonce)) {
+        return nullptr;
+    }
+    return &stream;
 }
 
 void FekState::DropKey() {
