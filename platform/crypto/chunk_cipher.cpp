@@ -20,6 +20,13 @@ constexpr size_t kMinRecordSize =
     ChunkCipher::kIvSize + ChunkCipher::kBlockSize + ChunkCipher::kTagSize;
 
 static_assert(ChunkCipher::kTextSize == 792, "full chunk text");
+static_assert(ChunkCipher::kPlainSize == VARNORV_CRYPT_CHUNK_PLAIN_SIZE &&
+                  ChunkCipher::kTextSize == VARNORV_CRYPT_CHUNK_TEXT_SIZE,
+              "the published chunk sizes");
+static_assert(VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(0) == 108 &&
+                  VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(ChunkCipher::kPlainSize) ==
+                      ChunkCipher::kTextSize,
+              "the published last chunk sizes");
 static_assert(Base64TextLength(kMinRecordSize) == 108, "0-byte last chunk text");
 
 size_t CipherLength(uint32_t plainLength) {

@@ -118,6 +118,19 @@ TEST_F(ChunkCipher, SizesAreFixed) {
     EXPECT_EQ(GetChunkEncryptionSizes(stream.get(), &plain, &cipher), VARNORV_CRYPT_ERR_STATE);
 }
 
+TEST_F(ChunkCipher, PublishedSizesAreTheContextsAnswers) {
+    uint32_t plain = 0;
+    uint32_t cipher = 0;
+    ASSERT_EQ(GetChunkEncryptionSizes(ctx_.get(), &plain, &cipher), 0);
+    EXPECT_EQ(plain, static_cast<uint32_t>(VARNORV_CRYPT_CHUNK_PLAIN_SIZE));
+    EXPECT_EQ(cipher, static_cast<uint32_t>(VARNORV_CRYPT_CHUNK_TEXT_SIZE));
+    for (uint32_t n = 0; n <= plain; ++n) {
+        uint32_t queried = 0;
+        ASSERT_EQ(EncryptLastChunk(ctx_.get(), 0, nullptr, n, nullptr, &queried), 0);
+        EXPECT_EQ(queried, static_cast<uint32_t>(VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(n))) << n;
+    }
+}
+
 TEST_F(ChunkCipher, LastChunksOfEveryLengthRoundTrip) {
     for (uint32_t n : {0u, 1u, 15u, 16u, 17u, 495u, 496u, 511u, 512u}) {
         SCOPED_TRACE(n);
