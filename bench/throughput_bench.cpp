@@ -17,6 +17,9 @@
 //   --dir       directory of the files (default TMPDIR or /tmp)
 //   --quick     one iteration of everything, for a check that the program still runs
 #include <benchmark/benchmark.h>
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -104,26 +107,124 @@ bool RawCipher(ZAVDocumentHeader* header, uint8_t* data, uint32_t length, bool e
     return result == 0;
 }
 
-// The format's limit, encrypting: chunks [first, first + count) of plain (length bytes in all)
-// into text, which receives their chunk texts one after the other; *textLength is their length.
-// The last chunk of the whole plaintext is a last chunk.
-bool ChunkLoopEncrypt(FEKContext* context, const uint8_t* plain, uint64_t length, uint64_t first,
-                      uint64_t count, uint8_t* text, uint64_t* textLength) {
-    const uint64_t full = length / kChunkPlain;
-    uint64_t written = 0;
-    for (uint64_t index = first; index < first + count; ++index) {
-        const uint8_t* from = plain + (index - first) * kChunkPlain;
-        if (index < full) {
-            if (EncryptChunk(context, index, from, text + written) != 0) return false;
-            written += kChunkText;
-        } else {
-            uint32_t lastLength = 0;
-            if (EncryptLastChunk(context, index, from, static_cast<uint32_t>(length % kChunkPlain),
-                                 text + written, &lastLength) != 0) {
-                return false;
-            }
-            written += lastLength;
+// The format's limit: what every chunk costs at the least, straight from OpenSSL. AES-256-CBC
+// with padding, HMAC-SHA-384 over the chunk's index, flag, IV and ciphertext, and Base64 of the
+// record, with keys and contexts made once and an IV counted up (the library draws its IVs in
+// batches, which this leaves out). Its texts have the chunk texts' sizes, so its loops read and
+// write as much as the library's do.
+class FormatLimit {
+  public:
+    FormatLimit() {
+        uint8_t key[48] = {7};
+        EVP_MAC* hmac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+        mac_ = hmac != nullptr ? EVP_MAC_CTX_new(hmac) : nullptr;
+        EVP_MAC_free(hmac);
+        char digest[] = "SHA384";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+            OSSL_PARAM_construct_end(),
+        };
+        ok_ = encrypt_ != nullptr && decrypt_ != nullptr && mac_ != nullptr &&
+              EVP_CipherInit_ex2(encrypt_, EVP_aes_256_cbc(), key, nullptr, 1, nullptr) == 1 &&
+              EVP_CipherInit_ex2(decrypt_, EVP_aes_256_cbc(), key, nullptr, 0, nullptr) == 1 &&
+              EVP_MAC_init(mac_, key, sizeof(key), params) == 1;
+    }
+    ~FormatLimit() {
+        EVP_CIPHER_CTX_free(encrypt_);
+        EVP_CIPHER_CTX_free(decrypt_);
+        EVP_MAC_CTX_free(mac_);
+    }
+    FormatLimit(const FormatLimit&) = delete;
+    FormatLimit& operator=(const FormatLimit&) = delete;
+
+    // One chunk of length (at most kChunkPlain) bytes into *textLength characters of text.
+    bool Encrypt(uint64_t index, bool last, const uint8_t* plain, uint32_t length, uint8_t* text,
+                 uint32_t* textLength) {
+        memcpy(record_, &counter_, sizeof(counter_));
+        ++counter_;
+        int head = 0;
+        int tail = 0;
+        if (!ok_ || EVP_CipherInit_ex2(encrypt_, nullptr, nullptr, record_, 1, nullptr) != 1 ||
+            EVP_CipherUpdate(encrypt_, record_ + kIv, &head, plain, static_cast<int>(length)) !=
+                1 ||
+            EVP_CipherFinal_ex(encrypt_, record_ + kIv + head, &tail) != 1) {
+            return false;
         }
+        const size_t macInput = kIv + static_cast<size_t>(head + tail);
+        if (!Tag(index, last, macInput, record_ + macInput)) return false;
+        *textLength = static_cast<uint32_t>(EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(text_), record_, static_cast<int>(macInput + kTag)));
+        memcpy(text, text_, *textLength);
+        return true;
+    }
+
+    // One chunk text back into *plainLength bytes of plain.
+    bool Decrypt(uint64_t index, bool last, const uint8_t* text, uint32_t textLength,
+                 uint8_t* plain, uint32_t* plainLength) {
+        const int decoded = EVP_DecodeBlock(record_, text, static_cast<int>(textLength));
+        if (!ok_ || decoded < static_cast<int>(kIv + 16 + kTag)) return false;
+        // The decoder counts the padding characters as bytes; records are kIv + 16 k + kTag long.
+        const size_t recordLength =
+            static_cast<size_t>(decoded) - (static_cast<size_t>(decoded) - kIv - kTag) % 16;
+        const size_t macInput = recordLength - kTag;
+        uint8_t tag[kTag];
+        if (!Tag(index, last, macInput, tag) || CRYPTO_memcmp(tag, record_ + macInput, kTag) != 0) {
+            return false;
+        }
+        int head = 0;
+        int tail = 0;
+        if (EVP_CipherInit_ex2(decrypt_, nullptr, nullptr, record_, 0, nullptr) != 1 ||
+            EVP_CipherUpdate(decrypt_, plain_, &head, record_ + kIv,
+                             static_cast<int>(macInput - kIv)) != 1 ||
+            EVP_CipherFinal_ex(decrypt_, plain_ + head, &tail) != 1) {
+            return false;
+        }
+        *plainLength = static_cast<uint32_t>(head + tail);
+        memcpy(plain, plain_, *plainLength);
+        return true;
+    }
+
+  private:
+    static constexpr size_t kIv = 16;
+    static constexpr size_t kTag = 48;
+
+    bool Tag(uint64_t index, bool last, size_t length, uint8_t* tag) {
+        uint8_t prefix[17] = {};
+        memcpy(prefix + 8, &index, sizeof(index));
+        prefix[16] = last ? 1 : 0;
+        size_t written = 0;
+        return EVP_MAC_init(mac_, nullptr, 0, nullptr) == 1 &&
+               EVP_MAC_update(mac_, prefix, sizeof(prefix)) == 1 &&
+               EVP_MAC_update(mac_, record_, length) == 1 &&
+               EVP_MAC_final(mac_, tag, &written, kTag) == 1;
+    }
+
+    EVP_CIPHER_CTX* encrypt_ = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* decrypt_ = EVP_CIPHER_CTX_new();
+    EVP_MAC_CTX* mac_ = nullptr;
+    bool ok_ = false;
+    uint64_t counter_ = 0;
+    uint8_t record_[kIv + kChunkPlain + 16 + kTag + 2] = {};
+    char text_[kChunkText + 1] = {};
+    uint8_t plain_[kChunkPlain + 16] = {};
+};
+
+// The format's limit, encrypting: chunks [first, first + count) of a plaintext whose bytes from
+// the first of them on are plain (length of them), into text, which receives their texts one
+// after the other; *textLength is their length. The plaintext's last chunk is a last chunk.
+bool ChunkLoopEncrypt(FormatLimit* limit, const uint8_t* plain, uint64_t length, uint64_t first,
+                      uint64_t count, uint8_t* text, uint64_t* textLength) {
+    uint64_t written = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t left = length - i * kChunkPlain;
+        const bool last = left < kChunkPlain;
+        uint32_t chunkText = 0;
+        if (!limit->Encrypt(first + i, last, plain + i * kChunkPlain,
+                            last ? static_cast<uint32_t>(left) : kChunkPlain, text + written,
+                            &chunkText)) {
+            return false;
+        }
+        written += chunkText;
     }
     *textLength = written;
     return true;
@@ -131,27 +232,18 @@ bool ChunkLoopEncrypt(FEKContext* context, const uint8_t* plain, uint64_t length
 
 // The format's limit, decrypting: count chunk texts from text, the last of them possibly the
 // plaintext's last chunk of lastTextLength characters, into plain; *plainLength is their length.
-bool ChunkLoopDecrypt(FEKContext* context, const uint8_t* text, uint64_t first, uint64_t count,
+bool ChunkLoopDecrypt(FormatLimit* limit, const uint8_t* text, uint64_t first, uint64_t count,
                       bool endsWithLast, uint32_t lastTextLength, uint8_t* plain,
                       uint64_t* plainLength) {
     uint64_t written = 0;
     for (uint64_t i = 0; i < count; ++i) {
-        uint8_t ok = 0;
-        const uint8_t* from = text + i * kChunkText;
-        if (endsWithLast && i + 1 == count) {
-            uint32_t length = 0;
-            if (DecryptLastChunk(context, first + i, from, lastTextLength, plain + written, &length,
-                                 &ok) != 0 ||
-                ok == 0) {
-                return false;
-            }
-            written += length;
-        } else {
-            if (DecryptChunk(context, first + i, from, plain + written, &ok) != 0 || ok == 0) {
-                return false;
-            }
-            written += kChunkPlain;
+        const bool last = endsWithLast && i + 1 == count;
+        uint32_t length = 0;
+        if (!limit->Decrypt(first + i, last, text + i * kChunkText,
+                            last ? lastTextLength : kChunkText, plain + written, &length)) {
+            return false;
         }
+        written += length;
     }
     *plainLength = written;
     return true;
@@ -266,13 +358,10 @@ void BM_EncryptBufferV2(benchmark::State& state) {
     Timings timings;
     for (auto _ : state) {
         const double reference = Timed([&] {
-            FEKContext* context = OpenContext(header, VARNORV_CRYPT_MODE_CHUNKED);
+            FormatLimit limit;
             uint64_t length = 0;
-            const bool ok =
-                context != nullptr && ChunkLoopEncrypt(context, plain.data(), size, 0,
-                                                       ChunkCount(size), texts.data(), &length);
-            CleanupFEKContext(context);
-            return ok;
+            return ChunkLoopEncrypt(&limit, plain.data(), size, 0, ChunkCount(size), texts.data(),
+                                    &length);
         });
         const double worker = Timed([&] {
             uint32_t length = static_cast<uint32_t>(envelope.size());
@@ -295,7 +384,17 @@ void BM_DecryptBufferV2(benchmark::State& state) {
         state.SkipWithError("encryption failed");
         return;
     }
-    const uint8_t* texts = envelope.data() + header->GetContentOffset();
+    // The limit reads texts it wrote itself: as many, under its own key.
+    std::vector<uint8_t> texts(ChunkCount(size) * kChunkText);
+    uint64_t textsLength = 0;
+    {
+        FormatLimit limit;
+        if (!ChunkLoopEncrypt(&limit, plain.data(), size, 0, ChunkCount(size), texts.data(),
+                              &textsLength)) {
+            state.SkipWithError("format limit failed");
+            return;
+        }
+    }
     const uint32_t lastText = VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(size % kChunkPlain);
     std::vector<uint8_t> raw(size + kChunkPlain);
     std::vector<uint8_t> back(
@@ -303,14 +402,11 @@ void BM_DecryptBufferV2(benchmark::State& state) {
     Timings timings;
     for (auto _ : state) {
         const double reference = Timed([&] {
-            FEKContext* context = OpenContext(header, VARNORV_CRYPT_MODE_CHUNKED);
+            FormatLimit limit;
             uint64_t length = 0;
-            const bool ok = context != nullptr &&
-                            ChunkLoopDecrypt(context, texts, 0, ChunkCount(size), true, lastText,
-                                             raw.data(), &length) &&
-                            length == size;
-            CleanupFEKContext(context);
-            return ok;
+            return ChunkLoopDecrypt(&limit, texts.data(), 0, ChunkCount(size), true, lastText,
+                                    raw.data(), &length) &&
+                   length == size;
         });
         const double worker = Timed([&] {
             uint32_t outLength = static_cast<uint32_t>(back.size());
@@ -353,9 +449,8 @@ bool Rewind(FILE* file) { return fseeko(file, 0, SEEK_SET) == 0; }
 bool Truncate(FILE* file) { return Rewind(file) && ftruncate(fileno(file), 0) == 0; }
 
 // fread, the format's limit and fwrite over the plain file, in steps of kStepChunks chunks.
-bool FileLoopEncrypt(ZAVDocumentHeader* header, FILE* in, FILE* out, uint64_t size) {
-    FEKContext* context = OpenContext(header, VARNORV_CRYPT_MODE_CHUNKED);
-    if (context == nullptr) return false;
+bool FileLoopEncrypt(FILE* in, FILE* out, uint64_t size) {
+    FormatLimit limit;
     std::vector<uint8_t> plain(kStepChunks * kChunkPlain);
     std::vector<uint8_t> texts(kStepChunks * kChunkText);
     const uint64_t chunks = ChunkCount(size);
@@ -366,23 +461,18 @@ bool FileLoopEncrypt(ZAVDocumentHeader* header, FILE* in, FILE* out, uint64_t si
         const size_t want = static_cast<size_t>(std::min<uint64_t>(plain.size(), size - offset));
         uint64_t length = 0;
         ok = fread(plain.data(), 1, want, in) == want &&
-             ChunkLoopEncrypt(context, plain.data(), size - offset, first, count, texts.data(),
+             ChunkLoopEncrypt(&limit, plain.data(), size - offset, first, count, texts.data(),
                               &length) &&
              fwrite(texts.data(), 1, length, out) == length;
     }
-    CleanupFEKContext(context);
     return ok && fflush(out) == 0;
 }
 
-// fread, the format's limit and fwrite over the chunk texts of a protected file whose content
-// begins at contentOffset.
-bool FileLoopDecrypt(ZAVDocumentHeader* header, FILE* in, FILE* out, uint64_t contentOffset,
-                     uint64_t size) {
-    FEKContext* context = OpenContext(header, VARNORV_CRYPT_MODE_CHUNKED);
-    if (context == nullptr || fseeko(in, static_cast<off_t>(contentOffset), SEEK_SET) != 0) {
-        CleanupFEKContext(context);
-        return false;
-    }
+// fread, the format's limit and fwrite over the chunk texts that FileLoopEncrypt wrote for a
+// plaintext of size bytes.
+bool FileLoopDecrypt(FILE* in, FILE* out, uint64_t size) {
+    FormatLimit limit;
+    if (fseeko(in, 0, SEEK_SET) != 0) return false;
     std::vector<uint8_t> texts(kStepChunks * kChunkText);
     std::vector<uint8_t> plain(kStepChunks * kChunkPlain);
     const uint64_t chunks = ChunkCount(size);
@@ -395,11 +485,10 @@ bool FileLoopDecrypt(ZAVDocumentHeader* header, FILE* in, FILE* out, uint64_t co
                                                 (endsWithLast ? lastText : 0));
         uint64_t length = 0;
         ok = fread(texts.data(), 1, want, in) == want &&
-             ChunkLoopDecrypt(context, texts.data(), first, count, endsWithLast, lastText,
+             ChunkLoopDecrypt(&limit, texts.data(), first, count, endsWithLast, lastText,
                               plain.data(), &length) &&
              fwrite(plain.data(), 1, length, out) == length;
     }
-    CleanupFEKContext(context);
     return ok && fflush(out) == 0;
 }
 
@@ -407,12 +496,16 @@ struct Files {
     FILE* plain = TemporaryFile("plain");
     FILE* envelope = TemporaryFile("envelope");
     FILE* scratch = TemporaryFile("scratch");
+    FILE* limitTexts = TemporaryFile("limit");
     ~Files() {
-        for (FILE* file : {plain, envelope, scratch}) {
+        for (FILE* file : {plain, envelope, scratch, limitTexts}) {
             if (file != nullptr) fclose(file);
         }
     }
-    bool Open() const { return plain != nullptr && envelope != nullptr && scratch != nullptr; }
+    bool Open() const {
+        return plain != nullptr && envelope != nullptr && scratch != nullptr &&
+               limitTexts != nullptr;
+    }
 };
 
 void BM_EncryptFileV2(benchmark::State& state) {
@@ -428,7 +521,7 @@ void BM_EncryptFileV2(benchmark::State& state) {
     for (auto _ : state) {
         const double reference = Timed([&] {
             return Rewind(files.plain) && Truncate(files.scratch) &&
-                   FileLoopEncrypt(header, files.plain, files.scratch, size);
+                   FileLoopEncrypt(files.plain, files.scratch, size);
         });
         const double worker = Timed([&] {
             return Rewind(files.plain) && Truncate(files.envelope) &&
@@ -445,16 +538,16 @@ void BM_DecryptFileV2(benchmark::State& state) {
     const uint64_t size = g_settings.fileSize;
     Files files;
     if (!files.Open() || !WritePlainFile(files.plain, size) || !Rewind(files.plain) ||
-        ZAVEncryptFile(header, files.plain, files.envelope) != ZAV_OK) {
-        state.SkipWithError("cannot write the protected file");
+        ZAVEncryptFile(header, files.plain, files.envelope) != ZAV_OK || !Rewind(files.plain) ||
+        !FileLoopEncrypt(files.plain, files.limitTexts, size)) {
+        state.SkipWithError("cannot write the protected files");
         return;
     }
-    const uint64_t contentOffset = header->GetContentOffset();
     Timings timings;
     for (auto _ : state) {
         const double reference = Timed([&] {
             return Truncate(files.scratch) &&
-                   FileLoopDecrypt(header, files.envelope, files.scratch, contentOffset, size);
+                   FileLoopDecrypt(files.limitTexts, files.scratch, size);
         });
         const double worker = Timed([&] {
             return Rewind(files.envelope) && Truncate(files.scratch) &&
