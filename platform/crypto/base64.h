@@ -18,5 +18,8 @@ bool CheckBase64(const char* text, size_t length, size_t* decodedLength);
 
 // Decodes a checked text; out holds the size CheckBase64 gave.
 bool DecodeCheckedBase64(const char* text, size_t length, uint8_t* out);
+// Decodes a checked text in one pass into out, which holds 3 * length / 4 bytes: the decoded
+// bytes, then a zero byte for each "=".
+void DecodeCheckedBase64Whole(const char* text, size_t length, uint8_t* out);
 
 }  // namespace varnorv::crypt

@@ -82,7 +82,6 @@ void ChunkCipher::Clear() {
     mac_ = nullptr;
     OPENSSL_cleanse(record_, sizeof(record_));
     OPENSSL_cleanse(text_, sizeof(text_));
-    OPENSSL_cleanse(plain_, sizeof(plain_));
     ivsLeft_ = 0;
 }
 
@@ -149,7 +148,8 @@ bool ChunkCipher::Decrypt(uint64_t index, bool last, const uint8_t* text, uint32
         (!last && recordLength != kRecordSize)) {
         return true;
     }
-    DecodeCheckedBase64(chars, textLength, record_);
+    static_assert(sizeof(record_) >= kTextSize / 4 * 3, "a whole text decodes into the record");
+    DecodeCheckedBase64Whole(chars, textLength, record_);
     size_t cipherLength = recordLength - kIvSize - kTagSize;
     uint8_t tag[kTagSize];
     if (!ComputeTag(index, last, record_, kIvSize + cipherLength, tag)) {
@@ -161,18 +161,19 @@ bool ChunkCipher::Decrypt(uint64_t index, bool last, const uint8_t* text, uint32
     int head = 0;
     int tail = 0;
     // Past the tag check the padding cannot have been altered; a bad one means the chunk was
-    // formed wrongly by a key holder, and it is not taken either.
+    // formed wrongly by a key holder, and it is not taken either. The ciphertext is decrypted in
+    // place, so the plain bytes are copied once, into the caller's buffer, and only when whole.
+    uint8_t* inPlace = record_ + kIvSize;
     bool opened = EVP_CipherInit_ex2(decrypt_, nullptr, nullptr, record_, 0, nullptr) == 1 &&
-                  EVP_CipherUpdate(decrypt_, plain_, &head, record_ + kIvSize,
+                  EVP_CipherUpdate(decrypt_, inPlace, &head, inPlace,
                                    static_cast<int>(cipherLength)) == 1 &&
-                  EVP_CipherFinal_ex(decrypt_, plain_ + head, &tail) == 1;
+                  EVP_CipherFinal_ex(decrypt_, inPlace + head, &tail) == 1;
     size_t length = opened ? static_cast<size_t>(head + tail) : 0;
     if (opened && (last ? length <= kPlainSize : length == kPlainSize)) {
-        memcpy(plain, plain_, length);
+        memcpy(plain, inPlace, length);
         *plainLength = static_cast<uint32_t>(length);
         *authentic = true;
     }
-    OPENSSL_cleanse(plain_, sizeof(plain_));
     return true;
 }
 
