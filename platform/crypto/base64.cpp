@@ -49,6 +49,14 @@ size_t PadCount(const char* text, size_t length) {
     return text[length - 2] == kPad ? 2 : 1;
 }
 
+// A canonical last group leaves the bits that its padding drops at zero: the low 4 bits of the
+// second character before "==", the low 2 bits of the third before "=". Anything else carries
+// bits that decoding would drop silently.
+bool HasCanonicalPadding(const char* text, size_t length, size_t pad) {
+    return !((pad == 2 && (ValueOf(text[length - 3]) & 0x0F) != 0) ||
+             (pad == 1 && (ValueOf(text[length - 2]) & 0x03) != 0));
+}
+
 void DecodeGroups(const char* text, size_t length, uint8_t* out) {
     while (length > 0) {
         size_t take = length < kDecodeSlice ? length : kDecodeSlice;
@@ -87,11 +95,7 @@ bool CheckBase64(const char* text, size_t length, size_t* decodedLength) {
     if ((seen & kNotAlphabet) != 0) {
         return false;
     }
-    // A canonical last group leaves the bits that its padding drops at zero: the low 4 bits of
-    // the second character before "==", the low 2 bits of the third before "=". Anything else
-    // carries bits that decoding would drop silently.
-    if ((pad == 2 && (ValueOf(text[length - 3]) & 0x0F) != 0) ||
-        (pad == 1 && (ValueOf(text[length - 2]) & 0x03) != 0)) {
+    if (!HasCanonicalPadding(text, length, pad)) {
         return false;
     }
     *decodedLength = length / kGroupChars * kGroupBytes - pad;
@@ -111,8 +115,30 @@ bool DecodeCheckedBase64(const char* text, size_t length, uint8_t* out) {
     return true;
 }
 
-void DecodeCheckedBase64Whole(const char* text, size_t length, uint8_t* out) {
-    DecodeGroups(text, length, out);
+bool DecodeBase64OnePass(const char* text, size_t length, uint8_t* out, size_t* decodedLength) {
+    static_assert(kMaxOnePassText == kDecodeSlice, "one pass is one slice");
+    if (length % kGroupChars != 0 || length > kMaxOnePassText) {
+        return false;
+    }
+    if (length == 0) {
+        *decodedLength = 0;
+        return true;
+    }
+    // The decoder itself refuses every character outside the alphabet but these: "=", which it
+    // decodes as zero bits anywhere, and blanks and line ends at either end, which it skips.
+    // Those are refused here, so that the decoder's own verdict is the strict one.
+    const size_t pad = PadCount(text, length);
+    if ((ValueOf(text[0]) & kNotAlphabet) != 0 ||
+        (ValueOf(text[length - pad - 1]) & kNotAlphabet) != 0 ||
+        memchr(text, kPad, length - pad) != nullptr || !HasCanonicalPadding(text, length, pad)) {
+        return false;
+    }
+    if (EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(text),
+                        static_cast<int>(length)) < 0) {
+        return false;
+    }
+    *decodedLength = length / kGroupChars * kGroupBytes - pad;
+    return true;
 }
 
 }  // namespace varnorv::crypt

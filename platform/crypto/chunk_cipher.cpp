@@ -143,13 +143,12 @@ bool ChunkCipher::Decrypt(uint64_t index, bool last, const uint8_t* text, uint32
     }
     const char* chars = reinterpret_cast<const char*>(text);
     size_t recordLength = 0;
-    if (textLength > kTextSize || !CheckBase64(chars, textLength, &recordLength) ||
+    static_assert(sizeof(record_) >= kTextSize / 4 * 3, "a whole text decodes into the record");
+    if (textLength > kTextSize || !DecodeBase64OnePass(chars, textLength, record_, &recordLength) ||
         recordLength < kMinRecordSize || (recordLength - kMinRecordSize) % kBlockSize != 0 ||
         (!last && recordLength != kRecordSize)) {
         return true;
     }
-    static_assert(sizeof(record_) >= kTextSize / 4 * 3, "a whole text decodes into the record");
-    DecodeCheckedBase64Whole(chars, textLength, record_);
     size_t cipherLength = recordLength - kIvSize - kTagSize;
     uint8_t tag[kTagSize];
     if (!ComputeTag(index, last, record_, kIvSize + cipherLength, tag)) {
@@ -164,10 +163,10 @@ bool ChunkCipher::Decrypt(uint64_t index, bool last, const uint8_t* text, uint32
     // formed wrongly by a key holder, and it is not taken either. The ciphertext is decrypted in
     // place, so the plain bytes are copied once, into the caller's buffer, and only when whole.
     uint8_t* inPlace = record_ + kIvSize;
-    bool opened = EVP_CipherInit_ex2(decrypt_, nullptr, nullptr, record_, 0, nullptr) == 1 &&
-                  EVP_CipherUpdate(decrypt_, inPlace, &head, inPlace,
-                                   static_cast<int>(cipherLength)) == 1 &&
-                  EVP_CipherFinal_ex(decrypt_, inPlace + head, &tail) == 1;
+    bool opened =
+        EVP_CipherInit_ex2(decrypt_, nullptr, nullptr, record_, 0, nullptr) == 1 &&
+        EVP_CipherUpdate(decrypt_, inPlace, &head, inPlace, static_cast<int>(cipherLength)) == 1 &&
+        EVP_CipherFinal_ex(decrypt_, inPlace + head, &tail) == 1;
     size_t length = opened ? static_cast<size_t>(head + tail) : 0;
     if (opened && (last ? length <= kPlainSize : length == kPlainSize)) {
         memcpy(plain, inPlace, length);

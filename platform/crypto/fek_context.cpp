@@ -176,12 +176,12 @@ VARNORV_EXTERN_C VARNORV_API int32_t CalculateHMAC(FEKContext* context, uint32_t
         OSSL_PARAM_construct_end(),
     };
     size_t written = 0;
-    const bool computed =
-        mac != nullptr &&
-        EVP_MAC_init(mac, state->view.fek, static_cast<size_t>(state->view.fekLength), params) ==
-            1 &&
-        EVP_MAC_update(mac, data != nullptr ? data : &kNothing, length) == 1 &&
-        EVP_MAC_final(mac, out, &written, *outLength) == 1 && written == macLength;
+    const bool computed = mac != nullptr &&
+                          EVP_MAC_init(mac, state->view.fek,
+                                       static_cast<size_t>(state->view.fekLength), params) == 1 &&
+                          EVP_MAC_update(mac, data != nullptr ? data : &kNothing, length) == 1 &&
+                          EVP_MAC_final(mac, out, &written, *outLength) == 1 &&
+                          written == macLength;
     // Freeing the MAC context wipes the key it holds.
     EVP_MAC_CTX_free(mac);
     if (!computed) {

@@ -4,7 +4,8 @@
 // FekState and its `internal` field points back to the state, which is how a handle is
 // recognised. `fek` points into `key`, which the state owns; it is null while there is no key.
 // At most one of the two content ciphers is keyed, the one of the context's mode: the chunk
-// cipher whenever the context holds a key, the stream cipher from its first use on. The destructor wipes the key and releases the derived ones.
+// cipher whenever the context holds a key, the stream cipher from its first use on. The destructor
+// wipes the key and releases the derived ones.
 #pragma once
 
 #include <stddef.h>
