@@ -11,7 +11,8 @@ namespace bench {
 
 // A new header (released by the caller), or null when the library cannot make one.
 inline ZAVDocumentHeader* NewHeader(const char* name, uint32_t version = 1) {
-    static const char kTemplate[] = "<html><head><title>bench</title></head><body>protected</body></html>";
+    static const char kTemplate[] =
+        "<html><head><title>bench</title></head><body>protected</body></html>";
     const std::string key = varnorv_test::MakeKeyPair(2048).publicKey;
     ZAVServerInfo* server = nullptr;
     if (ZAVCreateServerInfoPtrWithVersionEx(

@@ -16,6 +16,7 @@
 //   --file-mib  file size in MiB (default 1024); the directory needs room for three such files
 //   --dir       directory of the files (default TMPDIR or /tmp)
 //   --quick     one iteration of everything, for a check that the program still runs
+// Exit status 0 when every benchmark ran and every round trip was exact.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -45,6 +46,14 @@ struct Settings {
 };
 
 Settings g_settings;
+// Whether any benchmark failed; the program's exit status says so, so that a run in CI catches a
+// benchmark that no longer works.
+bool g_failed = false;
+
+void Fail(benchmark::State& state, const char* why) {
+    g_failed = true;
+    state.SkipWithError(why);
+}
 
 constexpr uint32_t kChunkPlain = VARNORV_CRYPT_CHUNK_PLAIN_SIZE;
 constexpr uint32_t kChunkText = VARNORV_CRYPT_CHUNK_TEXT_SIZE;
@@ -60,7 +69,7 @@ ZAVDocumentHeader* BenchHeader(benchmark::State& state, uint32_t version) {
     static ZAVDocumentHeader* headers[2] = {bench::NewHeader("bench.bin", 1),
                                             bench::NewHeader("bench.html", 2)};
     ZAVDocumentHeader* header = headers[version == 1 ? 0 : 1];
-    if (header == nullptr) state.SkipWithError("no header");
+    if (header == nullptr) Fail(state, "no header");
     return header;
 }
 
@@ -258,7 +267,7 @@ struct Timings {
     // One iteration; false (and the benchmark marked failed) when either part failed.
     bool Add(benchmark::State& state, double bytesDone, double reference, double worker) {
         if (reference < 0 || worker < 0) {
-            state.SkipWithError("a run failed");
+            Fail(state, "a run failed");
             return false;
         }
         bytes += bytesDone;
@@ -318,7 +327,7 @@ void BM_DecryptBufferV1(benchmark::State& state) {
     const std::vector<uint8_t> plain = PlainText(size);
     std::vector<uint8_t> container;
     if (!Protect(header, plain, &container)) {
-        state.SkipWithError("encryption failed");
+        Fail(state, "encryption failed");
         return;
     }
     const uint32_t contentOffset = header->GetContentOffset();
@@ -339,7 +348,7 @@ void BM_DecryptBufferV1(benchmark::State& state) {
         benchmark::DoNotOptimize(back.data());
     }
     if (back != plain) {
-        state.SkipWithError("round trip differs");
+        Fail(state, "round trip differs");
         return;
     }
     timings.Report(state);
@@ -381,7 +390,7 @@ void BM_DecryptBufferV2(benchmark::State& state) {
     const std::vector<uint8_t> plain = PlainText(size);
     std::vector<uint8_t> envelope;
     if (!Protect(header, plain, &envelope)) {
-        state.SkipWithError("encryption failed");
+        Fail(state, "encryption failed");
         return;
     }
     // The limit reads texts it wrote itself: as many, under its own key.
@@ -391,7 +400,7 @@ void BM_DecryptBufferV2(benchmark::State& state) {
         FormatLimit limit;
         if (!ChunkLoopEncrypt(&limit, plain.data(), size, 0, ChunkCount(size), texts.data(),
                               &textsLength)) {
-            state.SkipWithError("format limit failed");
+            Fail(state, "format limit failed");
             return;
         }
     }
@@ -419,7 +428,7 @@ void BM_DecryptBufferV2(benchmark::State& state) {
     }
     back.resize(size);
     if (back != plain || memcmp(raw.data(), plain.data(), size) != 0) {
-        state.SkipWithError("round trip differs");
+        Fail(state, "round trip differs");
         return;
     }
     timings.Report(state);
@@ -514,7 +523,7 @@ void BM_EncryptFileV2(benchmark::State& state) {
     const uint64_t size = g_settings.fileSize;
     Files files;
     if (!files.Open() || !WritePlainFile(files.plain, size)) {
-        state.SkipWithError("cannot write the plain file");
+        Fail(state, "cannot write the plain file");
         return;
     }
     Timings timings;
@@ -540,7 +549,7 @@ void BM_DecryptFileV2(benchmark::State& state) {
     if (!files.Open() || !WritePlainFile(files.plain, size) || !Rewind(files.plain) ||
         ZAVEncryptFile(header, files.plain, files.envelope) != ZAV_OK || !Rewind(files.plain) ||
         !FileLoopEncrypt(files.plain, files.limitTexts, size)) {
-        state.SkipWithError("cannot write the protected files");
+        Fail(state, "cannot write the protected files");
         return;
     }
     Timings timings;
@@ -579,7 +588,7 @@ void BM_EncryptDocument(benchmark::State& state, uint32_t version, double goalUs
                    ZAV_OK;
         });
         if (worker < 0) {
-            state.SkipWithError("encryption failed");
+            Fail(state, "encryption failed");
             return;
         }
         seconds += worker;
@@ -594,7 +603,7 @@ void BM_DecryptDocument(benchmark::State& state, uint32_t version, double goalUs
     const std::vector<uint8_t> plain = PlainText(kDocumentSize);
     std::vector<uint8_t> document;
     if (!Protect(header, plain, &document)) {
-        state.SkipWithError("encryption failed");
+        Fail(state, "encryption failed");
         return;
     }
     const uint32_t documentLength = static_cast<uint32_t>(document.size());
@@ -608,7 +617,7 @@ void BM_DecryptDocument(benchmark::State& state, uint32_t version, double goalUs
                    length == kDocumentSize;
         });
         if (worker < 0) {
-            state.SkipWithError("decryption failed");
+            Fail(state, "decryption failed");
             return;
         }
         seconds += worker;
@@ -691,5 +700,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return g_failed ? 1 : 0;
 }
