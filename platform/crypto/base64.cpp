@@ -81,6 +81,16 @@ void EncodeBase64(const uint8_t* data, size_t length, char* text) {
     }
 }
 
+void EncodeBase64Exact(const uint8_t* data, size_t length, char* text) {
+    // Every group but the last is encoded in place, its NUL landing where the last group goes;
+    // the last group goes through a small buffer, so the NUL stays outside the text.
+    const size_t lastGroup = length == 0 ? 0 : (length - 1) / kGroupBytes * kGroupBytes;
+    EncodeBase64(data, lastGroup, text);
+    char last[kGroupChars + 1];
+    EncodeBase64(data + lastGroup, length - lastGroup, last);
+    memcpy(text + lastGroup / kGroupBytes * kGroupChars, last, length == 0 ? 0 : kGroupChars);
+}
+
 bool CheckBase64(const char* text, size_t length, size_t* decodedLength) {
     if (length % kGroupChars != 0) {
         return false;

@@ -12,6 +12,8 @@ constexpr uint64_t Base64TextLength(uint64_t length) { return 4 * ((length + 2) 
 
 // Writes Base64TextLength(length) characters and a NUL into text.
 void EncodeBase64(const uint8_t* data, size_t length, char* text);
+// Writes the same characters without the NUL: exactly Base64TextLength(length) of them.
+void EncodeBase64Exact(const uint8_t* data, size_t length, char* text);
 
 // Exact decoded size of a text that passes the strict checks; false otherwise.
 bool CheckBase64(const char* text, size_t length, size_t* decodedLength);

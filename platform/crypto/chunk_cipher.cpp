@@ -81,7 +81,6 @@ void ChunkCipher::Clear() {
     decrypt_ = nullptr;
     mac_ = nullptr;
     OPENSSL_cleanse(record_, sizeof(record_));
-    OPENSSL_cleanse(text_, sizeof(text_));
     ivsLeft_ = 0;
 }
 
@@ -130,8 +129,7 @@ bool ChunkCipher::Encrypt(uint64_t index, bool last, const uint8_t* plain, uint3
         !ComputeTag(index, last, record_, kIvSize + cipherLength, cipher + cipherLength)) {
         return false;
     }
-    EncodeBase64(record_, kIvSize + cipherLength + kTagSize, text_);
-    memcpy(text, text_, TextLength(length));
+    EncodeBase64Exact(record_, kIvSize + cipherLength + kTagSize, reinterpret_cast<char*>(text));
     return true;
 }
 
