@@ -88,8 +88,8 @@ TEST(Canonicalize, TheSharedStylesheetSortsTheSameInThreadsAtOnce) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&text, &results, t] {
             for (int round = 0; round < kRounds; ++round) {
-                XmlDocPtr source(xmlReadMemory(text.data(), static_cast<int>(text.size()),
-                                               nullptr, nullptr, XML_PARSE_NONET));
+                XmlDocPtr source(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr,
+                                               nullptr, XML_PARSE_NONET));
                 XmlDocPtr sorted;
                 XmlTextPtr dump;
                 size_t length = 0;
