@@ -1,5 +1,5 @@
-// The header the benchmark programs encrypt with: a version-1 header generated through the
-// exported functions for a tenant whose RSA key is made on the spot.
+// The header the benchmark programs encrypt with: a header of the given major version (1 unless
+// asked) generated through the exported functions for a tenant whose RSA key is made on the spot.
 #pragma once
 
 #include <string>
@@ -10,13 +10,14 @@
 namespace bench {
 
 // A new header (released by the caller), or null when the library cannot make one.
-inline ZAVDocumentHeader* NewHeader(const char* name) {
-    static const char kTemplate[] = "<html><head><title>bench</title></head><body>protected";
+inline ZAVDocumentHeader* NewHeader(const char* name, uint32_t version = 1) {
+    static const char kTemplate[] =
+        "<html><head><title>bench</title></head><body>protected</body></html>";
     const std::string key = varnorv_test::MakeKeyPair(2048).publicKey;
     ZAVServerInfo* server = nullptr;
-    if (ZAVCreateServerInfoPtrWithVersionEx(&server, 1700000000, "customer-b", "domain-b",
-                                            "kms.example.com", kTemplate, key.c_str(), nullptr, 1,
-                                            nullptr, nullptr, nullptr) <= ZAV_ERR_SERVICE_CLIENT) {
+    if (ZAVCreateServerInfoPtrWithVersionEx(
+            &server, 1700000000, "customer-b", "domain-b", "kms.example.com", kTemplate,
+            key.c_str(), nullptr, version, nullptr, nullptr, nullptr) <= ZAV_ERR_SERVICE_CLIENT) {
         return nullptr;
     }
     ZAVDocumentHeader* header = nullptr;

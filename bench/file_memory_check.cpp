@@ -3,8 +3,10 @@
 // grow by less than 16 MiB over what it was before the first call. Since an earlier peak could
 // hide growth, the growth is also measured from the resident size right before the calls.
 //
-// Usage: file_memory_check [directory] [MiB]; the directory (default: TMPDIR or /tmp) needs room
-// for twice the file size. Exit status 0 when the limit holds and the round trip is exact.
+// Usage: file_memory_check [directory] [MiB] [version]; the directory (default: TMPDIR or /tmp)
+// needs room for three times the file size; version 1 (the default) writes a version-1
+// container, 2 a version-2 envelope. Exit status 0 when the limit holds and the round trip is
+// exact.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -76,8 +78,9 @@ int main(int argc, char** argv) {
     const std::string directory = argc > 1 ? argv[1] : (tmp != nullptr ? tmp : "/tmp");
     const uint64_t mebibytes = argc > 2 ? strtoull(argv[2], nullptr, 10) : 1024;
     const uint64_t size = mebibytes << 20;
+    const uint32_t version = argc > 3 ? static_cast<uint32_t>(strtoul(argv[3], nullptr, 10)) : 1;
 
-    ZAVDocumentHeader* header = bench::NewHeader("memory.bin");
+    ZAVDocumentHeader* header = bench::NewHeader("memory.bin", version);
     if (header == nullptr) {
         fprintf(stderr, "no header\n");
         return 2;
@@ -103,7 +106,8 @@ int main(int argc, char** argv) {
     const bool exact = encrypted == ZAV_OK && decrypted == ZAV_OK && SameContent(plain, back);
     const bool withinLimit =
         afterDecrypt - before < kLimitKiB && afterDecrypt - resident < kLimitKiB;
-    printf("file size            %llu MiB\n", static_cast<unsigned long long>(mebibytes));
+    printf("file size            %llu MiB, version %u\n",
+           static_cast<unsigned long long>(mebibytes), version);
     printf("resident before      %ld KiB\n", resident);
     printf("peak before          %ld KiB\n", before);
     printf("peak after encrypt   %ld KiB (+%ld KiB)\n", afterEncrypt, afterEncrypt - before);

@@ -20,6 +20,13 @@ constexpr size_t kMinRecordSize =
     ChunkCipher::kIvSize + ChunkCipher::kBlockSize + ChunkCipher::kTagSize;
 
 static_assert(ChunkCipher::kTextSize == 792, "full chunk text");
+static_assert(ChunkCipher::kPlainSize == VARNORV_CRYPT_CHUNK_PLAIN_SIZE &&
+                  ChunkCipher::kTextSize == VARNORV_CRYPT_CHUNK_TEXT_SIZE,
+              "the published chunk sizes");
+static_assert(VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(0) == 108 &&
+                  VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(ChunkCipher::kPlainSize) ==
+                      ChunkCipher::kTextSize,
+              "the published last chunk sizes");
 static_assert(Base64TextLength(kMinRecordSize) == 108, "0-byte last chunk text");
 
 size_t CipherLength(uint32_t plainLength) {
@@ -74,8 +81,6 @@ void ChunkCipher::Clear() {
     decrypt_ = nullptr;
     mac_ = nullptr;
     OPENSSL_cleanse(record_, sizeof(record_));
-    OPENSSL_cleanse(text_, sizeof(text_));
-    OPENSSL_cleanse(plain_, sizeof(plain_));
     ivsLeft_ = 0;
 }
 
@@ -124,8 +129,7 @@ bool ChunkCipher::Encrypt(uint64_t index, bool last, const uint8_t* plain, uint3
         !ComputeTag(index, last, record_, kIvSize + cipherLength, cipher + cipherLength)) {
         return false;
     }
-    EncodeBase64(record_, kIvSize + cipherLength + kTagSize, text_);
-    memcpy(text, text_, TextLength(length));
+    EncodeBase64Exact(record_, kIvSize + cipherLength + kTagSize, reinterpret_cast<char*>(text));
     return true;
 }
 
@@ -137,12 +141,12 @@ bool ChunkCipher::Decrypt(uint64_t index, bool last, const uint8_t* text, uint32
     }
     const char* chars = reinterpret_cast<const char*>(text);
     size_t recordLength = 0;
-    if (textLength > kTextSize || !CheckBase64(chars, textLength, &recordLength) ||
+    static_assert(sizeof(record_) >= kTextSize / 4 * 3, "a whole text decodes into the record");
+    if (textLength > kTextSize || !DecodeBase64OnePass(chars, textLength, record_, &recordLength) ||
         recordLength < kMinRecordSize || (recordLength - kMinRecordSize) % kBlockSize != 0 ||
         (!last && recordLength != kRecordSize)) {
         return true;
     }
-    DecodeCheckedBase64(chars, textLength, record_);
     size_t cipherLength = recordLength - kIvSize - kTagSize;
     uint8_t tag[kTagSize];
     if (!ComputeTag(index, last, record_, kIvSize + cipherLength, tag)) {
@@ -154,18 +158,19 @@ bool ChunkCipher::Decrypt(uint64_t index, bool last, const uint8_t* text, uint32
     int head = 0;
     int tail = 0;
     // Past the tag check the padding cannot have been altered; a bad one means the chunk was
-    // formed wrongly by a key holder, and it is not taken either.
-    bool opened = EVP_CipherInit_ex2(decrypt_, nullptr, nullptr, record_, 0, nullptr) == 1 &&
-                  EVP_CipherUpdate(decrypt_, plain_, &head, record_ + kIvSize,
-                                   static_cast<int>(cipherLength)) == 1 &&
-                  EVP_CipherFinal_ex(decrypt_, plain_ + head, &tail) == 1;
+    // formed wrongly by a key holder, and it is not taken either. The ciphertext is decrypted in
+    // place, so the plain bytes are copied once, into the caller's buffer, and only when whole.
+    uint8_t* inPlace = record_ + kIvSize;
+    bool opened =
+        EVP_CipherInit_ex2(decrypt_, nullptr, nullptr, record_, 0, nullptr) == 1 &&
+        EVP_CipherUpdate(decrypt_, inPlace, &head, inPlace, static_cast<int>(cipherLength)) == 1 &&
+        EVP_CipherFinal_ex(decrypt_, inPlace + head, &tail) == 1;
     size_t length = opened ? static_cast<size_t>(head + tail) : 0;
     if (opened && (last ? length <= kPlainSize : length == kPlainSize)) {
-        memcpy(plain, plain_, length);
+        memcpy(plain, inPlace, length);
         *plainLength = static_cast<uint32_t>(length);
         *authentic = true;
     }
-    OPENSSL_cleanse(plain_, sizeof(plain_));
     return true;
 }
 

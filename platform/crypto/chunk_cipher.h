@@ -76,11 +76,10 @@ class ChunkCipher {
     EVP_CIPHER_CTX* encrypt_ = nullptr;
     EVP_CIPHER_CTX* decrypt_ = nullptr;
     EVP_MAC_CTX* mac_ = nullptr;
-    // Work areas: the record of the chunk in hand, its text with the encoder's NUL, and its
-    // plain bytes on the way out (wiped after each chunk and on release).
-    uint8_t record_[kRecordSize] = {};
-    char text_[kTextSize + 1] = {};
-    uint8_t plain_[kMaxCipherSize + kBlockSize] = {};
+    // Work area: the record of the chunk in hand, with room for the zero bytes that decoding its
+    // padding characters gives; decryption leaves the plain bytes in it, so it is wiped on
+    // release.
+    uint8_t record_[kRecordSize + 2] = {};
     // IVs not yet used; each is handed out once.
     uint8_t ivs_[kIvBatch * kIvSize] = {};
     size_t ivsLeft_ = 0;

@@ -16,6 +16,13 @@ namespace {
 
 constexpr size_t kGeneratedFekLength = 32;
 
+// The HMAC implementation, fetched once per process (a fetch per MAC cost as much as the MAC of
+// a header's fields); it is never released, since any thread may still compute with it.
+EVP_MAC* FetchedHmac() {
+    static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+    return hmac;
+}
+
 }  // namespace
 
 FekState::FekState() { view.internal = this; }
@@ -32,9 +39,9 @@ bool FekState::Install(const uint8_t* fek, size_t fekLength, uint64_t nonce) {
         return false;
     }
     memcpy(key, fek, fekLength);
-    bool keyed = mode == VARNORV_CRYPT_MODE_STREAM ? stream.Install(key, fekLength, nonce)
-                                                   : chunk.Install(key, fekLength, nonce);
-    if (!keyed) {
+    // Mode 1 derives its keys at its first use (KeyedStream): a context opened only for the
+    // FEK-keyed HMAC, as every header signature check opens one, needs no derivation at all.
+    if (mode != VARNORV_CRYPT_MODE_STREAM && !chunk.Install(key, fekLength, nonce)) {
         DropKey();
         return false;
     }
@@ -42,6 +49,17 @@ bool FekState::Install(const uint8_t* fek, size_t fekLength, uint64_t nonce) {
     view.fekLength = static_cast<int32_t>(fekLength);
     view.nonce = nonce;
     return true;
+}
+
+StreamCipher* FekState::KeyedStream() {
+    if (mode != VARNORV_CRYPT_MODE_STREAM || !HasKey()) {
+        return nullptr;
+    }
+    if (!stream.IsKeyed() &&
+        !stream.Install(key, static_cast<size_t>(view.fekLength), view.nonce)) {
+        return nullptr;
+    }
+    return &stream;
 }
 
 void FekState::DropKey() {
@@ -149,11 +167,24 @@ VARNORV_EXTERN_C VARNORV_API int32_t CalculateHMAC(FEKContext* context, uint32_t
     }
     ErrorMark mark;
     static const uint8_t kNothing = 0;
+    EVP_MAC* hmac = FetchedHmac();
+    EVP_MAC_CTX* mac = hmac != nullptr ? EVP_MAC_CTX_new(hmac) : nullptr;
+    char digestName[8] = {};
+    strncpy(digestName, digest, sizeof(digestName) - 1);
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+        OSSL_PARAM_construct_end(),
+    };
     size_t written = 0;
-    if (EVP_Q_mac(nullptr, OSSL_MAC_NAME_HMAC, nullptr, digest, nullptr, state->view.fek,
-                  static_cast<size_t>(state->view.fekLength), data != nullptr ? data : &kNothing,
-                  length, out, *outLength, &written) == nullptr ||
-        written != macLength) {
+    const bool computed = mac != nullptr &&
+                          EVP_MAC_init(mac, state->view.fek,
+                                       static_cast<size_t>(state->view.fekLength), params) == 1 &&
+                          EVP_MAC_update(mac, data != nullptr ? data : &kNothing, length) == 1 &&
+                          EVP_MAC_final(mac, out, &written, *outLength) == 1 &&
+                          written == macLength;
+    // Freeing the MAC context wipes the key it holds.
+    EVP_MAC_CTX_free(mac);
+    if (!computed) {
         return VARNORV_CRYPT_ERR_OPENSSL;
     }
     *outLength = static_cast<uint32_t>(written);

@@ -3,8 +3,9 @@
 // Layout: the handle callers see (fek, fekLength, nonce; crypt.h) is the first member of
 // FekState and its `internal` field points back to the state, which is how a handle is
 // recognised. `fek` points into `key`, which the state owns; it is null while there is no key.
-// Exactly one of the two content ciphers is keyed, the one of the context's mode, whenever
-// the context holds a key. The destructor wipes the key and releases the derived ones.
+// At most one of the two content ciphers is keyed, the one of the context's mode: the chunk
+// cipher whenever the context holds a key, the stream cipher from its first use on. The destructor
+// wipes the key and releases the derived ones.
 #pragma once
 
 #include <stddef.h>
@@ -37,6 +38,9 @@ struct FekState {
     // cipher; on failure the state holds no key.
     bool Install(const uint8_t* fek, size_t fekLength, uint64_t nonce);
     void DropKey();
+    // The mode-1 cipher, keyed from the key on first use; null without a key, in mode 2, or when
+    // its keys cannot be made.
+    StreamCipher* KeyedStream();
 };
 
 // The state behind a handle, or null for a null or foreign handle.

@@ -45,12 +45,15 @@ int32_t RunStream(FEKContext* context, const uint8_t* in, uint32_t length, uint8
     if (PartlyOverlap(in, out, length)) {
         return VARNORV_CRYPT_ERR_ARGUMENT;
     }
-    if (state->mode != VARNORV_CRYPT_MODE_STREAM || !state->stream.IsKeyed()) {
+    if (state->mode != VARNORV_CRYPT_MODE_STREAM || !state->HasKey()) {
         return VARNORV_CRYPT_ERR_STATE;
     }
     ErrorMark mark;
-    return (state->stream.*direction)(in, length, out, streamOffset) ? 0
-                                                                     : VARNORV_CRYPT_ERR_OPENSSL;
+    StreamCipher* stream = state->KeyedStream();
+    if (stream == nullptr) {
+        return VARNORV_CRYPT_ERR_OPENSSL;
+    }
+    return (stream->*direction)(in, length, out, streamOffset) ? 0 : VARNORV_CRYPT_ERR_OPENSSL;
 }
 
 }  // namespace

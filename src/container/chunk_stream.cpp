@@ -41,46 +41,172 @@ ZAVerror ReadFull(FILE* file, uint8_t* into, uint32_t size, uint32_t* got) {
     return total < size && feof(file) == 0 ? ZAV_ERR_FILE_READ : ZAV_OK;
 }
 
-// Takes up to size bytes of a buffer input.
-uint32_t TakeFromBuffer(EnvelopeStream* stream, uint8_t* into, uint32_t size) {
-    if (stream->inBuffer == nullptr || stream->inPosition >= stream->inLength) {
-        return 0;
-    }
-    const uint32_t left = stream->inLength - stream->inPosition;
-    const uint32_t take = left < size ? left : size;
-    memcpy(into, stream->inBuffer + stream->inPosition, take);
-    stream->inPosition += take;
-    return take;
-}
+// Plain chunks per step of the file workers: 320 chunks are 0x28000 bytes of plaintext, the step
+// of the version-1 workers; their texts take about 250 KiB.
+constexpr uint32_t kStepChunks = 320;
 
-// The next piece of plaintext, up to one plain chunk.
-ZAVerror ReadPlain(EnvelopeStream* stream, uint8_t* plain, uint32_t plainSize, uint32_t* count) {
-    *count = 0;
-    if (stream->inFile != nullptr) {
-        return ReadFull(stream->inFile, plain, plainSize, count);
+// The input of a chunk loop, taken piece by piece: a buffer input in place, a file input in whole
+// steps (one fread for many chunks) through a buffer of its own.
+class StepReader {
+  public:
+    // Binds the stream's input; a file input reads steps of stepSize bytes, and no piece may
+    // be longer than a step.
+    bool Open(EnvelopeStream* stream, uint32_t stepSize) {
+        stream_ = stream;
+        if (stream->inFile == nullptr) {
+            return true;
+        }
+        return step_.Allocate(stepSize);
     }
-    *count = TakeFromBuffer(stream, plain, plainSize);
-    return ZAV_OK;
-}
 
-// The next chunk text, up to one cipher chunk; *more tells whether input follows it.
-ZAVerror ReadChunkText(EnvelopeStream* stream, uint8_t* text, uint32_t cipherSize, uint32_t* count,
-                       bool* more) {
-    *count = 0;
-    *more = false;
-    if (stream->inFile != nullptr) {
-        const ZAVerror read = ReadFull(stream->inFile, text, cipherSize, count);
-        *more = *count == cipherSize && feof(stream->inFile) == 0;
-        return read;
+    // The next piece of up to size bytes, in place; fewer only where the input ends.
+    ZAVerror Next(uint32_t size, const uint8_t** data, uint32_t* count) {
+        *count = 0;
+        *data = nullptr;
+        if (stream_->inFile == nullptr) {
+            if (stream_->inBuffer == nullptr || stream_->inPosition >= stream_->inLength) {
+                return ZAV_OK;
+            }
+            const uint32_t left = stream_->inLength - stream_->inPosition;
+            *data = stream_->inBuffer + stream_->inPosition;
+            *count = left < size ? left : size;
+            stream_->inPosition += *count;
+            return ZAV_OK;
+        }
+        if (size > step_.size()) {
+            return ZAV_ERR_UNEXPECTED;
+        }
+        if (Available() < size) {
+            Refill();
+            // A failed read fails the piece it leaves short, not the pieces read before it.
+            if (Available() < size && readError_ != ZAV_OK) {
+                return readError_;
+            }
+        }
+        const uint32_t available = Available();
+        *data = step_.data() + position_;
+        *count = available < size ? available : size;
+        position_ += *count;
+        return ZAV_OK;
     }
-    *count = TakeFromBuffer(stream, text, cipherSize);
-    *more = stream->inBuffer != nullptr && stream->inPosition < stream->inLength;
-    return ZAV_OK;
-}
+
+    // The next input byte, not taken; at the input's end a value that is no quote.
+    int Peek() {
+        if (stream_->inFile == nullptr) {
+            return stream_->PeekByte();
+        }
+        if (Available() == 0) {
+            Refill();
+        }
+        return Available() > 0 ? step_.data()[position_] : 0;
+    }
+
+    // Whether input follows the pieces taken so far, as far as is known without reading on: a
+    // file input counts as going on until a read meets its end.
+    bool GoesOn() const {
+        if (stream_->inFile == nullptr) {
+            return stream_->inBuffer != nullptr && stream_->inPosition < stream_->inLength;
+        }
+        return true;
+    }
+
+  private:
+    uint32_t Available() const { return filled_ - position_; }
+
+    // Moves what is left to the front and fills the rest of the step from the file; a read that
+    // fails ends the input, and its failure is kept for the piece it leaves short.
+    void Refill() {
+        const uint32_t left = Available();
+        if (left > 0 && position_ > 0) {
+            memmove(step_.data(), step_.data() + position_, left);
+        }
+        position_ = 0;
+        filled_ = left;
+        if (ended_) {
+            return;
+        }
+        uint32_t got = 0;
+        readError_ = ReadFull(stream_->inFile, step_.data() + left,
+                              static_cast<uint32_t>(step_.size()) - left, &got);
+        filled_ += got;
+        ended_ = got < step_.size() - left;
+    }
+
+    EnvelopeStream* stream_ = nullptr;
+    SecureBuffer step_;
+    uint32_t position_ = 0;
+    uint32_t filled_ = 0;
+    bool ended_ = false;
+    ZAVerror readError_ = ZAV_OK;
+};
+
+// The output of a chunk loop: a buffer output written in place where a whole unit fits (else
+// through a unit of its own, so that a buffer that is too small is answered as Append answers
+// it), a file output in whole steps (one fwrite for many chunks). What a failed unit wrote into
+// its room is never committed.
+class StepWriter {
+  public:
+    // unitSize: the largest unit asked for at once; a file output collects stepSize bytes.
+    bool Open(EnvelopeStream* stream, uint32_t unitSize, uint32_t stepSize) {
+        stream_ = stream;
+        return unit_.Allocate(unitSize) && (stream->outFile == nullptr || step_.Allocate(stepSize));
+    }
+
+    // Room for the next unit of up to size bytes.
+    ZAVerror Room(uint32_t size, uint8_t** room) {
+        *room = nullptr;
+        if (size > unit_.size()) {
+            return ZAV_ERR_UNEXPECTED;
+        }
+        if (stream_->outFile != nullptr) {
+            if (step_.size() - used_ < size) {
+                const ZAVerror flushed = Flush();
+                if (flushed != ZAV_OK) {
+                    return flushed;
+                }
+            }
+            *room = step_.data() + used_;
+            return ZAV_OK;
+        }
+        const bool fits = stream_->outBuffer != nullptr &&
+                          stream_->outPosition <= stream_->outCapacity &&
+                          size <= stream_->outCapacity - stream_->outPosition;
+        inPlace_ = fits;
+        *room = fits ? stream_->outBuffer + stream_->outPosition : unit_.data();
+        return ZAV_OK;
+    }
+
+    // Adds the length bytes written into the last room to the output.
+    ZAVerror Commit(uint32_t length) {
+        if (stream_->outFile != nullptr) {
+            used_ += length;
+            return ZAV_OK;
+        }
+        if (inPlace_) {
+            stream_->outPosition += length;
+            return ZAV_OK;
+        }
+        return stream_->Append(unit_.data(), length);
+    }
+
+    // Writes out what a file output still collects.
+    ZAVerror Flush() {
+        const ZAVerror written = used_ > 0 ? stream_->Append(step_.data(), used_) : ZAV_OK;
+        used_ = 0;
+        return written;
+    }
+
+  private:
+    EnvelopeStream* stream_ = nullptr;
+    SecureBuffer unit_;
+    SecureBuffer step_;
+    size_t used_ = 0;
+    bool inPlace_ = false;
+};
 
 // The value ends at the first quotation mark, else at the first apostrophe; a piece right before
 // either is the last one.
-void FindValueEnd(EnvelopeStream* stream, const uint8_t* text, uint32_t* count, bool* more) {
+void FindValueEnd(StepReader* reader, const uint8_t* text, uint32_t* count, bool* more) {
     if (*count == 0) {
         return;
     }
@@ -91,7 +217,7 @@ void FindValueEnd(EnvelopeStream* stream, const uint8_t* text, uint32_t* count, 
     if (end != nullptr) {
         *count = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - text);
         *more = false;
-    } else if (IsQuote(stream->PeekByte())) {
+    } else if (IsQuote(reader->Peek())) {
         *more = false;
     }
 }
@@ -127,46 +253,56 @@ ZAVerror EnvelopeStream::WriteContent(bool last) {
     ZAVerror result = ZAV_OK;
     uint32_t plainSize = 0;
     uint32_t cipherSize = 0;
-    SecureBuffer plain;
-    SecureBuffer cipher;
+    StepReader reader;
+    StepWriter writer;
     result = ChunkSizes(fekContext.get(), &plainSize, &cipherSize);
-    if (!Failed(result) && (!plain.Allocate(plainSize) || !cipher.Allocate(cipherSize))) {
+    if (!Failed(result) && (!reader.Open(this, kStepChunks * plainSize) ||
+                            !writer.Open(this, cipherSize, kStepChunks * cipherSize))) {
         result = ZAV_ERR_OUT_OF_MEMORY;
     }
     for (bool done = Failed(result); !done;) {
+        const uint8_t* plain = nullptr;
         uint32_t count = 0;
-        result = ReadPlain(this, plain.data(), plainSize, &count);
+        result = reader.Next(plainSize, &plain, &count);
+        if (Failed(result)) {
+            break;
+        }
+        if (count < plainSize && !last) {
+            // A piece before the last one must end on a chunk boundary.
+            result = count > 0 ? ZAV_ERR_ENCRYPT : ZAV_OK;
+            break;
+        }
+        uint8_t* text = nullptr;
+        result = writer.Room(cipherSize, &text);
         if (Failed(result)) {
             break;
         }
         const uint64_t index = plaintextOffset / plainSize;
         uint32_t textLength = cipherSize;
         if (count == plainSize) {
-            if (EncryptChunk(fekContext.get(), index, plain.data(), cipher.data()) != 0) {
+            if (EncryptChunk(fekContext.get(), index, plain, text) != 0) {
                 result = ZAV_ERR_ENCRYPT;
                 break;
             }
-        } else if (!last) {
-            // A piece before the last one must end on a chunk boundary.
-            result = count > 0 ? ZAV_ERR_ENCRYPT : ZAV_OK;
-            break;
         } else {
-            if (EncryptLastChunk(fekContext.get(), index, plain.data(), count, cipher.data(),
-                                 &textLength) != 0 ||
+            if (EncryptLastChunk(fekContext.get(), index, plain, count, text, &textLength) != 0 ||
                 textLength > cipherSize) {
                 result = ZAV_ERR_ENCRYPT;
                 break;
             }
             done = true;
         }
-        result = Append(cipher.data(), textLength);
+        result = writer.Commit(textLength);
         if (Failed(result)) {
             break;
         }
         plaintextOffset += count;
     }
-    plain.Reset();
-    cipher.Reset();
+    // What the chunks before a failure wrote stays written, as with a buffer output.
+    const ZAVerror flushed = writer.Flush();
+    if (!Failed(result)) {
+        result = flushed;
+    }
 
     if (last) {
         if (result == ZAV_OK) {
@@ -200,25 +336,32 @@ ZAVerror EnvelopeStream::DecryptContent(uint32_t contentOffset) {
     if (Failed(result)) {
         return result;
     }
-    SecureBuffer plain;
-    SecureBuffer cipher;
-    if (!plain.Allocate(plainSize) || !cipher.Allocate(cipherSize)) {
+    StepReader reader;
+    StepWriter writer;
+    // The reader's step holds a whole number of chunk texts and the byte after them.
+    if (!reader.Open(this, kStepChunks * cipherSize + 1) ||
+        !writer.Open(this, plainSize, kStepChunks * plainSize)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
     for (uint64_t index = 0;; ++index) {
+        const uint8_t* text = nullptr;
         uint32_t count = 0;
-        bool more = false;
-        result = ReadChunkText(this, cipher.data(), cipherSize, &count, &more);
+        result = reader.Next(cipherSize, &text, &count);
         if (Failed(result)) {
             break;
         }
-        FindValueEnd(this, cipher.data(), &count, &more);
+        bool more = count == cipherSize && reader.GoesOn();
+        FindValueEnd(&reader, text, &count, &more);
+        uint8_t* plain = nullptr;
+        result = writer.Room(plainSize, &plain);
+        if (Failed(result)) {
+            break;
+        }
         uint32_t plainLength = plainSize;
         uint8_t ok = 0;
         const int32_t opened =
-            more ? DecryptChunk(context.get(), index, cipher.data(), plain.data(), &ok)
-                 : DecryptLastChunk(context.get(), index, cipher.data(), count, plain.data(),
-                                    &plainLength, &ok);
+            more ? DecryptChunk(context.get(), index, text, plain, &ok)
+                 : DecryptLastChunk(context.get(), index, text, count, plain, &plainLength, &ok);
         if (opened != 0) {
             result = ZAV_ERR_DECRYPT;
             break;
@@ -227,12 +370,14 @@ ZAVerror EnvelopeStream::DecryptContent(uint32_t contentOffset) {
             result = ZAV_ERR_CHUNK_INTEGRITY;
             break;
         }
-        result = Append(plain.data(), plainLength);
+        result = writer.Commit(plainLength);
         if (Failed(result) || !more) {
             break;
         }
     }
-    return result;
+    // The plaintext of every chunk that passed its check is written, also before a failure.
+    const ZAVerror flushed = writer.Flush();
+    return Failed(result) ? result : flushed;
 }
 
 ZAVerror EnvelopeStream::DecryptFile(ZAVDocumentHeader* forHeader, FILE* in, FILE* out) {

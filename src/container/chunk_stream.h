@@ -15,9 +15,10 @@
 // one is the last chunk.
 //
 // Contract: a decrypting call writes the plaintext of every chunk that passed its check before it
-// meets one that does not (ZAV_ERR_CHUNK_INTEGRITY); that chunk is not written. Plain chunk
-// buffers are wiped before they are freed. The reader's content cipher lives for one call. No
-// lock: one stream and one header serve one call.
+// meets one that does not (ZAV_ERR_CHUNK_INTEGRITY); that chunk is not written. Files are read
+// and written many chunks per call; buffers are read in place and written in place where a whole
+// chunk fits. Plain chunk buffers are wiped before they are freed. The reader's content cipher
+// lives for one call. No lock: one stream and one header serve one call.
 #pragma once
 
 #include <stdint.h>

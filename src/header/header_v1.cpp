@@ -70,6 +70,7 @@ void ZAVDocumentHeaderImpl::Reset() {
     ClearEncryptedFEK();
     ClearRegistrationAttributes();
     versionText.clear();
+    signatureMemo.Forget();
 }
 
 void ZAVDocumentHeaderImpl::ClearRegistrationAttributes() {

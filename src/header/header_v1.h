@@ -34,6 +34,7 @@
 //                       texts only passed on to the registration request
 //   versionText         "01.01" (version 1)
 //   status              outcome of construction or parse
+//   signatureMemo       the last signature check's outcome and its inputs (signature_memo.h)
 #pragma once
 
 #include <libxml/tree.h>
@@ -48,6 +49,7 @@
 #include "frame/xml_util.h"
 #include "header/container_header.h"
 #include "header/document_key.h"
+#include "header/signature_memo.h"
 #include "varnorv/interfaces.h"
 #include "varnorv/os.h"
 #include "varnorv/restclient_blocks.h"
@@ -214,6 +216,11 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     // Checks the stored signature with the installed key: 0, -30109 on mismatch, -30151 without
     // key, -30011 without signature.
     ZAVerror VerifySignature();
+    // VerifySignature's check for a signature of kind, without the memo.
+    ZAVerror CheckSignatureOfKind(int32_t kind);
+    // The public inputs of the signature check as one text for the memo; false when they cannot
+    // be formed (the check then runs every time).
+    bool SignatureCheckInputs(std::string* inputs);
     // Forgets the key and its permissions: flags, expiry, FEK length and FEK area zeroed; the
     // size field and the key time stay.
     void ClearDocumentKey();
@@ -297,6 +304,7 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     std::vector<std::string> registrationList;
     std::string versionText;
     ZAVerror status;
+    SignatureMemo signatureMemo;
 
   private:
     friend ZAVDocumentHeaderImpl* ParseV1Header(const uint8_t* buffer, uint32_t length,

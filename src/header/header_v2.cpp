@@ -38,15 +38,15 @@ uint64_t EncodedLength(size_t length) {
     return encoded > 0 ? static_cast<uint64_t>(encoded) : 0;
 }
 
-// A chunk-mode context of the header's key; null when there is none to be had.
-FekContextPtr OpenChunkContext(const KeyBlock& keyBlock, uint64_t nonce) {
-    FEKContext* context = nullptr;
-    if (InitFEKContext(&context, keyBlock.fek, keyBlock.fekLength, nonce, nullptr,
-                       VARNORV_CRYPT_MODE_CHUNKED) != 0) {
-        CleanupFEKContext(context);
-        return FekContextPtr();
+// The chunk sizes of the content cipher: constants of the crypto library, which would make no
+// chunk context for a header without its key, so such a header has none.
+bool ChunkSizes(const KeyBlock& keyBlock, uint32_t* plainSize, uint32_t* cipherSize) {
+    if (keyBlock.fekLength == 0) {
+        return false;
     }
-    return FekContextPtr(context);
+    *plainSize = VARNORV_CRYPT_CHUNK_PLAIN_SIZE;
+    *cipherSize = VARNORV_CRYPT_CHUNK_TEXT_SIZE;
+    return true;
 }
 
 }  // namespace
@@ -199,12 +199,9 @@ uint32_t ZAVDocumentHeaderV2Impl::GetPlainChunkSize() {
     if (!IsValid()) {
         return 0;
     }
-    FekContextPtr context = OpenChunkContext(keyBlock, containerHeader.nonce);
     uint32_t plainSize = 0;
-    if (!context || GetChunkEncryptionSizes(context.get(), &plainSize, nullptr) != 0) {
-        return 0;
-    }
-    return plainSize;
+    uint32_t cipherSize = 0;
+    return ChunkSizes(keyBlock, &plainSize, &cipherSize) ? plainSize : 0;
 }
 
 uint32_t ZAVDocumentHeaderV2Impl::GetDecryptedSize(uint32_t protectedLength) {
@@ -213,11 +210,9 @@ uint32_t ZAVDocumentHeaderV2Impl::GetDecryptedSize(uint32_t protectedLength) {
     }
     // Everything from the first chunk byte to the end: the value's end and the tail included.
     const uint64_t n = protectedLength - contentOffset;
-    FekContextPtr context = OpenChunkContext(keyBlock, containerHeader.nonce);
     uint32_t plainSize = 0;
     uint32_t cipherSize = 0;
-    if (!context || GetChunkEncryptionSizes(context.get(), &plainSize, &cipherSize) != 0 ||
-        plainSize < 1 || cipherSize < 1) {
+    if (!ChunkSizes(keyBlock, &plainSize, &cipherSize)) {
         return 0;
     }
     // Every full cipher chunk counts as a full plain chunk; the remainder (the last chunk with the
@@ -233,16 +228,11 @@ uint32_t ZAVDocumentHeaderV2Impl::GetDecryptedSize(uint32_t protectedLength) {
 uint32_t ZAVDocumentHeaderV2Impl::GetEncryptedSize(uint32_t plainLength) {
     const uint64_t head = EstimateHeadSize();
     uint64_t content = kFallbackContentFactor * plainLength;
-    FekContextPtr context = OpenChunkContext(keyBlock, containerHeader.nonce);
     uint32_t plainSize = 0;
     uint32_t cipherSize = 0;
-    if (context && GetChunkEncryptionSizes(context.get(), &plainSize, &cipherSize) == 0 &&
-        plainSize >= 1) {
-        uint32_t lastText = 0;
-        if (EncryptLastChunk(context.get(), 0, nullptr, plainLength % plainSize, nullptr,
-                             &lastText) == 0) {
-            content = lastText + static_cast<uint64_t>(plainLength / plainSize) * cipherSize;
-        }
+    if (ChunkSizes(keyBlock, &plainSize, &cipherSize)) {
+        const uint64_t lastText = VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(plainLength % plainSize);
+        content = lastText + static_cast<uint64_t>(plainLength / plainSize) * cipherSize;
     }
     const uint64_t total = content + kTailAllowance + head;
     // A size past 32 bits cannot be answered; a wrapped one would make the caller's buffer too

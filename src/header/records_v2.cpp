@@ -249,17 +249,38 @@ ZAVerror FindRecordV2(xmlDoc* records, xmlNode** record) {
     return *record != nullptr ? ZAV_OK : ZAV_ERR_MISSING_FIELD;
 }
 
-ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out) {
+namespace {
+
+// The compiled sorting stylesheet; null when it does not parse or compile.
+xsltStylesheetPtr ParseSortingStylesheet() {
     xmlDoc* sheetDocument =
         xmlReadMemory(kSortingStylesheet, static_cast<int>(sizeof(kSortingStylesheet) - 1), nullptr,
                       nullptr, kRecordsParseOptions);
     if (sheetDocument == nullptr) {
-        return ZAV_ERR_PROCESSING_FAILED;
+        return nullptr;
     }
     // On success the stylesheet owns its document; on failure it stays ours.
     xsltStylesheetPtr sheet = xsltParseStylesheetDoc(sheetDocument);
     if (sheet == nullptr) {
         xmlFreeDoc(sheetDocument);
+    }
+    return sheet;
+}
+
+// Compiling the stylesheet cost more than the transformation itself, so it is compiled once per
+// process (the static's initialisation is thread-safe) and shared: libxslt only reads a compiled
+// stylesheet while it transforms, each transformation in a context of its own. It lives until the
+// process ends, since a library cannot know which of its callers uses it last.
+xsltStylesheetPtr SortingStylesheet() {
+    static const xsltStylesheetPtr sheet = ParseSortingStylesheet();
+    return sheet;
+}
+
+}  // namespace
+
+ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out) {
+    xsltStylesheetPtr sheet = SortingStylesheet();
+    if (sheet == nullptr) {
         return ZAV_ERR_PROCESSING_FAILED;
     }
     // The transformation runs in a context of its own only so that its messages reach this
@@ -267,13 +288,11 @@ ZAVerror CanonicalizeDocument(xmlDoc* source, XmlDocPtr* out) {
     // error; it is the same transformation, and its failure is answered below.
     xsltTransformContextPtr context = xsltNewTransformContext(sheet, source);
     if (context == nullptr) {
-        xsltFreeStylesheet(sheet);
         return ZAV_ERR_PROCESSING_FAILED;
     }
     xsltSetTransformErrorFunc(context, nullptr, DiscardTransformMessage);
     xmlDoc* sorted = xsltApplyStylesheetUser(sheet, source, nullptr, nullptr, nullptr, context);
     xsltFreeTransformContext(context);
-    xsltFreeStylesheet(sheet);
     if (sorted == nullptr) {
         return ZAV_ERR_PROCESSING_FAILED;
     }

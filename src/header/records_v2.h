@@ -26,7 +26,7 @@
 #include "header/header_v1.h"
 #include "varnorv/zav_error.h"
 
-// The sorting stylesheet, parsed from this text at every use.
+// The sorting stylesheet, compiled from this text once per process.
 constexpr char kSortingStylesheet[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"

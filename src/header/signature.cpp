@@ -4,7 +4,20 @@
 #include <openssl/crypto.h>
 #include <string.h>
 
+#include <new>
+
 #include "header/header_v1.h"
+
+namespace {
+
+// Appends one input of the signature check, its length first, so that no two sets of inputs
+// give the same text.
+void AppendPiece(std::string* inputs, const void* data, size_t length) {
+    inputs->append(reinterpret_cast<const char*>(&length), sizeof(length));
+    inputs->append(static_cast<const char*>(data), length);
+}
+
+}  // namespace
 
 std::string FormatV1Time(int64_t time) {
     // Version-1 readers hold times in 32 bits; the low word's bit pattern is what they read back.
@@ -103,6 +116,21 @@ ZAVerror ZAVDocumentHeaderImpl::VerifySignature() {
     } else {
         return ZAV_ERR_INVALID_HEADER;
     }
+    std::string inputs;
+    const bool described = SignatureCheckInputs(&inputs);
+    ZAVerror outcome = ZAV_OK;
+    if (described && signatureMemo.Recall(inputs, keyBlock.fek, keyBlock.fekLength, &outcome)) {
+        return outcome;
+    }
+    outcome = CheckSignatureOfKind(kind);
+    // Only a verdict is remembered; a failure of the machinery is tried again next time.
+    if (described && (outcome == ZAV_OK || outcome == ZAV_ERR_INVALID_HEADER)) {
+        signatureMemo.Remember(&inputs, keyBlock.fek, keyBlock.fekLength, outcome);
+    }
+    return outcome;
+}
+
+ZAVerror ZAVDocumentHeaderImpl::CheckSignatureOfKind(int32_t kind) {
     std::string computed;
     const ZAVerror result = ComputeSignature(&computed, kind);
     if (result <= ZAV_ERR_SERVICE_CLIENT) {
@@ -113,4 +141,28 @@ ZAVerror ZAVDocumentHeaderImpl::VerifySignature() {
         return ZAV_ERR_INVALID_HEADER;
     }
     return ZAV_OK;
+}
+
+bool ZAVDocumentHeaderImpl::SignatureCheckInputs(std::string* inputs) {
+    // Everything either version's signature is computed from: the version-1 fields, the records
+    // (text and document; version 2 signs a part of them), the stored signature and the nonce.
+    // The key is compared by the memo itself.
+    try {
+        std::string fields;
+        if (!SignatureInputV1(&fields)) {
+            return false;
+        }
+        const size_t recordsLength =
+            recordsXml.empty() ? 0 : strnlen(recordsXml.chars(), recordsXml.size());
+        const xmlDoc* document = recordsDoc.get();
+        inputs->clear();
+        AppendPiece(inputs, fields.data(), fields.size());
+        AppendPiece(inputs, recordsXml.data(), recordsLength);
+        AppendPiece(inputs, &document, sizeof(document));
+        AppendPiece(inputs, signature.data(), signature.size());
+        AppendPiece(inputs, &containerHeader.nonce, sizeof(containerHeader.nonce));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

@@ -53,7 +53,20 @@ class ChunkStream : public ::testing::Test {
 ZAVDocumentHeader* ChunkStream::header_ = nullptr;
 
 TEST_F(ChunkStream, EveryEncryptFormOpensWithEveryDecryptForm) {
-    const size_t lengths[] = {0, 1, 511, 512, 513, 4096, 3 * kPlainChunk + 100};
+    // Also around the file workers' step of 320 chunks, where one read or write ends and the
+    // next begins.
+    constexpr size_t kStep = 320 * kPlainChunk;
+    const size_t lengths[] = {0,
+                              1,
+                              511,
+                              512,
+                              513,
+                              4096,
+                              3 * kPlainChunk + 100,
+                              kStep - 1,
+                              kStep,
+                              kStep + 1,
+                              2 * kStep + 700};
     for (const size_t length : lengths) {
         const Bytes plain = PlainText(length, static_cast<uint32_t>(length));
         for (const auto& encrypter : container_test::kEncrypters) {
@@ -233,6 +246,16 @@ TEST_F(ChunkStream, FileFailuresInsideTheContentAreReportedNotTakenForItsEnd) {
     EXPECT_EQ(ZAVDecryptFile(header_, protectedIn.get(), plainOut.get()), ZAV_ERR_FILE_READ);
     EXPECT_EQ(container_test::FileContent(plainOut.get()),
               Bytes(plain.begin(), plain.begin() + 2 * kPlainChunk));
+
+    // A chunk read that fails in a later step of the file workers keeps every chunk before it.
+    const Bytes longPlain = PlainText(400 * kPlainChunk + 9);
+    const Bytes longEnvelope = Protect(longPlain);
+    FaultyStream longIn(longEnvelope, static_cast<off_t>(contentOffset_ + 350 * kCipherChunk + 10),
+                        kNever);
+    FilePtr longOut(tmpfile());
+    EXPECT_EQ(ZAVDecryptFile(header_, longIn.get(), longOut.get()), ZAV_ERR_FILE_READ);
+    EXPECT_EQ(container_test::FileContent(longOut.get()),
+              Bytes(longPlain.begin(), longPlain.begin() + 350 * kPlainChunk));
 
     // Writes that fail only when the stream's buffer is flushed, as the last bytes do.
     FilePtr plainFile = container_test::FileWith(plain);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <string.h>
 
 #include <functional>
 #include <string>
@@ -24,6 +25,10 @@ bool IsChunkText(const std::string& text) {
     }
     return true;
 }
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int ValueOf(char c) { return static_cast<int>(strchr(kAlphabet, c) - kAlphabet); }
 
 std::string LastChunk(FEKContext* ctx, uint64_t index, const Bytes& plain) {
     std::string text(kText + 8, '#');
@@ -118,6 +123,19 @@ TEST_F(ChunkCipher, SizesAreFixed) {
     EXPECT_EQ(GetChunkEncryptionSizes(stream.get(), &plain, &cipher), VARNORV_CRYPT_ERR_STATE);
 }
 
+TEST_F(ChunkCipher, PublishedSizesAreTheContextsAnswers) {
+    uint32_t plain = 0;
+    uint32_t cipher = 0;
+    ASSERT_EQ(GetChunkEncryptionSizes(ctx_.get(), &plain, &cipher), 0);
+    EXPECT_EQ(plain, static_cast<uint32_t>(VARNORV_CRYPT_CHUNK_PLAIN_SIZE));
+    EXPECT_EQ(cipher, static_cast<uint32_t>(VARNORV_CRYPT_CHUNK_TEXT_SIZE));
+    for (uint32_t n = 0; n <= plain; ++n) {
+        uint32_t queried = 0;
+        ASSERT_EQ(EncryptLastChunk(ctx_.get(), 0, nullptr, n, nullptr, &queried), 0);
+        EXPECT_EQ(queried, static_cast<uint32_t>(VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(n))) << n;
+    }
+}
+
 TEST_F(ChunkCipher, LastChunksOfEveryLengthRoundTrip) {
     for (uint32_t n : {0u, 1u, 15u, 16u, 17u, 495u, 496u, 511u, 512u}) {
         SCOPED_TRACE(n);
@@ -178,6 +196,15 @@ TEST_F(ChunkCipher, AlteredStreamsFailTheirCheck) {
          [&](auto& c) { c[1] = FullChunk(otherNonce.get(), 1, RandomBytes(kPlain).data()); }},
         {"last chunk of another key",
          [&](auto& c) { c.back() = LastChunk(other.get(), 2, RandomBytes(476)); }},
+        // Texts that a lenient decoder reads as the same bytes, so only the text check stops them.
+        {"padding bits set in a full chunk",
+         [](auto& c) { c[0][kText - 3] = kAlphabet[ValueOf(c[0][kText - 3]) ^ 1]; }},
+        {"an A written as = in a full chunk",
+         [](auto& c) {
+             const size_t at = c[1].find('A');
+             ASSERT_LT(at, kText - 4);
+             c[1][at] = '=';
+         }},
     };
     const Bytes plain = RandomBytes(1500);
     const std::vector<std::string> good = EncryptStream(ctx_.get(), plain);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "header/header_v2_fixture.h"
@@ -74,6 +75,44 @@ TEST(Canonicalize, OrdersAttributesAndChildrenByNameAndTextFirst) {
     EXPECT_EQ(
         std::string(reinterpret_cast<const char*>(dump.get()), length),
         std::string(kDeclaration) + "\n<r>x<!--c--><B/><a c=\"3\" z=\"2\"/><b k=\"1\"/></r>\n");
+}
+
+TEST(Canonicalize, TheSharedStylesheetSortsTheSameInThreadsAtOnce) {
+    const std::string text = "<r><b k=\"1\"/><B/>x<a z=\"2\" c=\"3\"/></r>";
+    const std::string expected =
+        std::string(kDeclaration) + "\n<r>x<B/><a c=\"3\" z=\"2\"/><b k=\"1\"/></r>\n";
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 50;
+    std::vector<std::string> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&text, &results, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                XmlDocPtr source(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr,
+                                               nullptr, XML_PARSE_NONET));
+                XmlDocPtr sorted;
+                XmlTextPtr dump;
+                size_t length = 0;
+                if (!source || CanonicalizeDocument(source.get(), &sorted) != ZAV_OK ||
+                    xml_util::DumpDocument(sorted.get(), &dump, &length) != ZAV_OK) {
+                    results[t] = "failed";
+                    return;
+                }
+                std::string got(reinterpret_cast<const char*>(dump.get()), length);
+                if (round > 0 && got != results[t]) {
+                    results[t] = "changed";
+                    return;
+                }
+                results[t] = got;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const std::string& result : results) {
+        EXPECT_EQ(result, expected);
+    }
 }
 
 TEST_F(RecordsV2, ServerHeaderIsTheDeclarationAndTheCanonicalRecord) {

@@ -68,6 +68,12 @@ typedef struct CryptoContext CryptoContext;
 #define VARNORV_CRYPT_UNIT 512
 // Longest key a FEK context holds.
 #define VARNORV_CRYPT_MAX_FEK 64
+// Mode 2 sizes, the same for every key: the plain and text sizes of a full chunk (what
+// GetChunkEncryptionSizes answers), and the text size of a last chunk of n plain bytes (0 to the
+// plain size; what EncryptLastChunk's size query answers).
+#define VARNORV_CRYPT_CHUNK_PLAIN_SIZE 512
+#define VARNORV_CRYPT_CHUNK_TEXT_SIZE 792
+#define VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(n) (4 * ((16 + 16 * ((n) / 16 + 1) + 48 + 2) / 3))
 
 // Text length of the Base64 form of length bytes, without NUL: 4 * ceil(length / 3).
 VARNORV_API int32_t Base64GetEncodeLength(uint32_t length);
