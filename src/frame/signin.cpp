@@ -31,11 +31,11 @@ constexpr size_t kUuidTextBlockSize = UUID_TEXT_LENGTH + 1;
 constexpr size_t kSignInTextMaxLength = VARNORV_AUTH_USER_NAME_SIZE - 1;
 static_assert(VARNORV_AUTH_CREDENTIAL_SIZE - 1 == kSignInTextMaxLength,
               "user name and credential fields are the same size");
-// Refreshes that fail this way mean the service could not be reached or the client failed
-// inside, not that the sign-in is dead: the cached sign-in is kept. The top of the range is a
-// transport failure without any HTTP status, the plainest case of an unreachable service;
-// dropping the sign-in then would sign the user out in every network outage.
-constexpr ZAVerror kUnreachableHighest = ZAV_ERR_SERVICE_CLIENT;
+// Refreshes that fail this way mean the service client failed inside or the transport ended
+// with a status below 101, not that the sign-in is dead: the cached sign-in is kept. A
+// transport failure without any status (-20000) is not among them: the sign-in is dropped, as
+// for a refusal.
+constexpr ZAVerror kUnreachableHighest = static_cast<ZAVerror>(ZAV_ERR_SERVICE_CLIENT - 1);
 constexpr int32_t kUnreachableLowest = ZAV_ERR_SERVICE_CLIENT - 100;
 
 const RefreshTrigger& TriggerOf(RefreshCaller caller) {

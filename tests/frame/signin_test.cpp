@@ -352,7 +352,7 @@ TEST_F(SignInTest, CurrentSignInWithExpiredAccessIsRefreshedInPlace) {
     EXPECT_FALSE(out.signIn->WasRefreshed());
 }
 
-TEST_F(SignInTest, CurrentSignInWhoseRefreshFailsIsKeptOnlyWhenTheServiceWasNotReached) {
+TEST_F(SignInTest, CurrentSignInWhoseRefreshFailsIsKeptOnlyForAStatusBelow101) {
     struct Case {
         const char* what;
         Answer refresh;
@@ -361,7 +361,7 @@ TEST_F(SignInTest, CurrentSignInWhoseRefreshFailsIsKeptOnlyWhenTheServiceWasNotR
     const Case cases[] = {
         {"client failure inside", Answer::ClientFailure(-5), true},
         {"transport failure with a status", Answer::Transport(52), true},
-        {"transport failure without answer", Answer::Transport(0), true},
+        {"transport failure without answer", Answer::Transport(0), false},
         {"transport failure with status 100", Answer::Transport(100), true},
         {"transport failure with status 101", Answer::Transport(101), false},
         {"token not valid", Answer::Error(401, 1002, "bad"), false},
