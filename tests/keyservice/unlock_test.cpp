@@ -99,7 +99,11 @@ class UnlockTest : public service_test::ServiceTest {
             provider_.SetAction(Operation::kLoadDocumentKey, nullptr);
             return;
         }
-        const std::vector<uint8_t> key = fek_;
+        CacheKeyBytes(fek_, keepPermission, expiry);
+    }
+
+    // The provider's cache holds these key bytes (none for an empty key) with the permissions.
+    void CacheKeyBytes(const std::vector<uint8_t>& key, uint8_t keepPermission, int64_t expiry) {
         provider_.SetAction(Operation::kLoadDocumentKey,
                             [key, keepPermission, expiry](const RecordingCacheProvider::Call& c) {
                                 c.header->SetFEK(key.data(), static_cast<int32_t>(key.size()), 7);
@@ -450,6 +454,43 @@ TEST_F(UnlockTest, TransportFailureFallsBackToAValidCachedKey) {
         EXPECT_EQ(provider_.Operations(), c.operations);
         // The host learns why the service did not answer, also when the cache served.
         EXPECT_EQ(rcd_.httpStatus, 503u);
+    }
+}
+
+// A cached block that grants caching but holds no key, or a key of another length than a
+// document key's, is not found: answering 0 would leave only the decryption to fail.
+TEST_F(UnlockTest, CachedBlockWithoutAWholeKeyIsNotFound) {
+    struct Case {
+        const char* what;
+        uint8_t offline;
+        size_t keyLength;
+        ZAVerror expected;
+    };
+    const ZAVerror transportFailure = static_cast<ZAVerror>(-20503);
+    const Case cases[] = {
+        {"offline, no key", 1, 0, ZAV_ERR_NOT_AVAILABLE},
+        {"offline, a 16-byte key", 1, 16, ZAV_ERR_NOT_AVAILABLE},
+        {"offline, a 31-byte key", 1, 31, ZAV_ERR_NOT_AVAILABLE},
+        {"transport failure, no key", 0, 0, transportFailure},
+        {"transport failure, a 16-byte key", 0, 16, transportFailure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(true, c.offline);
+        header_->ClearDocumentKey();
+        provider_.ClearCalls();
+        provider_.SetResult(Operation::kLoadDocumentKey, ZAV_OK);
+        CacheKeyBytes(std::vector<uint8_t>(fek_.begin(), fek_.begin() + c.keyLength), 1,
+                      Now() + 600);
+        if (c.offline == 0) {
+            backend_.Push(ServiceCall::kUnlockDocument, Answer::Transport(503));
+        }
+        EXPECT_EQ(Unlock(), c.expected);
+        EXPECT_EQ(header()->GetFEKLength(), 0u);
+        EXPECT_FALSE(header()->IsKeyCacheValid());
+        EXPECT_EQ(provider_.Operations(),
+                  (std::vector<Operation>{Operation::kLoadDocumentKey,
+                                          Operation::kRemoveDocumentKey}));
     }
 }
 
