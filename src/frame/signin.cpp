@@ -139,6 +139,19 @@ struct CapabilitiesAnswer {
     UserCapabilities block;
 };
 
+// The provider's sign-in for server; an object that a failing provider stored anyway is
+// released, so that it is neither handed out with the failure nor lost behind a new sign-in.
+ZAVerror FromCache(ZAVCacheProvider* provider, ZAVServerInfo* server, const char* userName,
+                   ZAVAuthenticationInfo** out) {
+    *out = nullptr;
+    const ZAVerror result = provider->GetAuthenticationInfo(server, userName, out);
+    if (!Succeeded(result) && *out != nullptr) {
+        (*out)->Release();
+        *out = nullptr;
+    }
+    return result;
+}
+
 }  // namespace
 
 bool StartsRefresh(RefreshCaller caller, int32_t clientResult, ZAVerror mapped) {
@@ -195,8 +208,7 @@ ZAVerror ZAVGetAuthenticationInfo(ZAVServerInfo* server, const char* userName,
     ZAVerror result = ZAV_ERR_NO_CACHE_PROVIDER;
     ZAVCacheProvider* provider = LibraryState::CacheProvider();
     if (provider != nullptr) {
-        *out = nullptr;
-        result = provider->GetAuthenticationInfo(server, userName, out);
+        result = FromCache(provider, server, userName, out);
         if (Succeeded(result)) {
             return result;
         }
@@ -244,8 +256,7 @@ ZAVerror ZAVGetCurrentAuthenticationInfo(ZAVServerInfo* server, ZAVAuthenticatio
     if (provider == nullptr) {
         return ZAV_ERR_NO_CACHE_PROVIDER;
     }
-    *out = nullptr;
-    const ZAVerror cached = provider->GetAuthenticationInfo(server, nullptr, out);
+    const ZAVerror cached = FromCache(provider, server, nullptr, out);
     ZAVAuthenticationInfo* signIn = *out;
     if (!Succeeded(cached) || signIn == nullptr) {
         return cached;
