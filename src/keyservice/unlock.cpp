@@ -110,8 +110,7 @@ ZAVerror InstallAndKeep(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn
 }
 
 ZAVerror UnlockOnline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn, RestCallData* rcd) {
-    EnsureUnlockSessionKey();
-    const UnlockSessionKey& sessionKey = LibraryState::SessionKey();
+    const UnlockSessionKey& sessionKey = EnsureUnlockSessionKey();
 
     DocumentRequest request;
     const ZAVerror filled = FillRequestClientInfo(header, &request, sessionKey.publicKeyText);

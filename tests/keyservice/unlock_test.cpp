@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/auth_info.h"
@@ -491,6 +492,49 @@ TEST_F(UnlockTest, CachedBlockWithoutAWholeKeyIsNotFound) {
         EXPECT_EQ(provider_.Operations(),
                   (std::vector<Operation>{Operation::kLoadDocumentKey,
                                           Operation::kRemoveDocumentKey}));
+    }
+}
+
+// The library's key pair is made by whichever unlock comes first; unlocks on other threads meanwhile
+// see no pair or the whole one, never a half-made or freed context.
+TEST_F(UnlockTest, FirstUnlocksFromSeveralThreadsShareOneWholeKeyPair) {
+    CleanupZAVLib();
+    ASSERT_EQ(LibraryState::SessionKey().rsaContext, nullptr);
+    Start(false);
+    AnswerPlainKey();
+    constexpr size_t kThreads = 6;
+    const std::vector<uint8_t> area = [this] {
+        std::vector<uint8_t> head(kHeaderAreaSize);
+        uint32_t length = static_cast<uint32_t>(head.size());
+        EXPECT_EQ(header()->WriteDocumentHead(head.data(), &length), ZAV_OK);
+        return head;
+    }();
+    std::vector<service_test::HeaderPtr> copies;
+    for (size_t i = 0; i < kThreads; ++i) {
+        ZAVDocumentHeader* copy = nullptr;
+        ASSERT_GT(ZAVGetFileInfoFromBuffer(area.data(), static_cast<uint32_t>(area.size()), &copy),
+                  ZAV_ERR_SERVICE_CLIENT);
+        copies.emplace_back(copy);
+    }
+    std::vector<ZAVerror> results(kThreads, ZAV_ERR_UNEXPECTED);
+    std::vector<RestCallData> blocks(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            results[i] = ZAVUnlockDocument(copies[i].get(), signIn_, &blocks[i]);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const std::string publicKey = LibraryState::SessionKey().publicKeyText;
+    ASSERT_NE(LibraryState::SessionKey().rsaContext, nullptr);
+    const std::vector<RecordedCall> calls = backend_.Calls(ServiceCall::kUnlockDocument);
+    ASSERT_EQ(calls.size(), kThreads);
+    for (size_t i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(results[i], ZAV_OK) << i;
+        EXPECT_EQ(copies[i]->GetFEKLength(), fek_.size()) << i;
+        EXPECT_EQ(std::string(calls[i].request->unlockPublicKey), publicKey) << i;
     }
 }
 
