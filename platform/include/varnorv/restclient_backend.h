@@ -12,6 +12,8 @@
 // Exactly one backend serves the process: the one installed with SetBackend, or, while none is
 // installed, the in-process key service (varnorv/restclient_keyservice.h). SetBackend does not
 // take ownership; the installer keeps the backend alive until it installs another or null.
+// SetBackend returns only when no call uses the backend it replaced any more, so the installer
+// may destroy that one then; a backend therefore never calls SetBackend from inside a call.
 #pragma once
 
 #include <stddef.h>
