@@ -82,7 +82,9 @@ VARNORV_API void ReleasePermissions(UserCapabilities* capabilities);
 // Releases htmlTemplate, extraText and entryList and nulls them.
 VARNORV_API void ReleaseSettingsTexts(ClientSettings* settings);
 
-// The encoded sign-in text that importAuthContext reads (its format is given there).
+// The encoded sign-in text that importAuthContext reads (its format is given there). The plain
+// text it encodes is wiped before it is released; the encoded text carries the tokens too, and
+// its receiver wipes it when done.
 VARNORV_API std::string EncodeAuthContext(const AuthContext& context);
 // URL escaping that decodeEscapedURL undoes: every byte outside A-Z, a-z, 0-9 and "-._~" becomes
 // "%" and two upper-case hexadecimal digits.
