@@ -61,7 +61,11 @@ uint8_t ClientFlag() { return clientFlag; }
 
 uint8_t OfflineMode() { return offlineMode; }
 
-const UnlockSessionKey& SessionKey() { return unlockSessionKey; }
+const UnlockSessionKey& SessionKey() {
+    // A creation in progress holds the lock until the pair is published whole.
+    std::lock_guard<std::mutex> guard(sessionKeyLock);
+    return unlockSessionKey;
+}
 
 }  // namespace LibraryState
 

@@ -43,7 +43,8 @@ namespace LibraryState {
 ZAVCacheProvider* CacheProvider();
 uint8_t ClientFlag();
 uint8_t OfflineMode();
-// The key pair; rsaContext is null when there is none.
+// The key pair; rsaContext is null when there is none. Waits for a creation in progress, so a
+// reader sees no pair or a whole one.
 const UnlockSessionKey& SessionKey();
 
 }  // namespace LibraryState
