@@ -5,7 +5,9 @@
 // calls that follow it, one after another. First fills it; every Next reads it and advances it.
 // The last Next, every Next whose encryption fails and a first piece refused as a document that
 // is protected already end the stream: they release the content cipher's context and leave
-// fekContext null, so a released handle never stays behind. The header is borrowed:
+// fekContext null, so a released handle never stays behind; the two refusals (a protected first
+// piece, a piece past the 4 GiB count) also clear started, so a later Next is refused with
+// ZAV_ERR_INVALID_ARGUMENT rather than continuing behind them. The header is borrowed:
 // the host keeps it alive until the stream ends and releases it itself. A host that may call
 // Next after a failed First zeroes the context first. No lock: one context belongs to one stream.
 //

@@ -12,6 +12,8 @@
 // Exactly one backend serves the process: the one installed with SetBackend, or, while none is
 // installed, the in-process key service (varnorv/restclient_keyservice.h). SetBackend does not
 // take ownership; the installer keeps the backend alive until it installs another or null.
+// SetBackend returns only when no call uses the backend it replaced any more, so the installer
+// may destroy that one then; a backend therefore never calls SetBackend from inside a call.
 #pragma once
 
 #include <stddef.h>
@@ -80,7 +82,9 @@ VARNORV_API void ReleasePermissions(UserCapabilities* capabilities);
 // Releases htmlTemplate, extraText and entryList and nulls them.
 VARNORV_API void ReleaseSettingsTexts(ClientSettings* settings);
 
-// The encoded sign-in text that importAuthContext reads (its format is given there).
+// The encoded sign-in text that importAuthContext reads (its format is given there). The plain
+// text it encodes is wiped before it is released; the encoded text carries the tokens too, and
+// its receiver wipes it when done.
 VARNORV_API std::string EncodeAuthContext(const AuthContext& context);
 // URL escaping that decodeEscapedURL undoes: every byte outside A-Z, a-z, 0-9 and "-._~" becomes
 // "%" and two upper-case hexadecimal digits.

@@ -179,7 +179,7 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRegisterDocument(ZAVDocumentHeader* hea
 // address other than that of the sign-in's server info, -30153 documents of different
 // tenants, -30012 no memory. This one function has C++ linkage (its name carries its types).
 VARNORV_API ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
-                                            const ZAVDocumentHeader* const* headers, int32_t count,
+                                            const ZAVDocumentHeader** headers, int32_t count,
                                             ZAVEditAccessParams& params);
 // Registers one version-2 document with the edit flag, asks for the user's permission on it and
 // fills params when edit access is granted (-30150 otherwise). server is only passed on to

@@ -81,6 +81,7 @@ void ChunkCipher::Clear() {
     decrypt_ = nullptr;
     mac_ = nullptr;
     OPENSSL_cleanse(record_, sizeof(record_));
+    OPENSSL_cleanse(streamId_, sizeof(streamId_));
     ivsLeft_ = 0;
 }
 
@@ -102,6 +103,8 @@ bool ChunkCipher::ComputeTag(uint64_t index, bool last, const uint8_t* ivAndCiph
     StoreLe64(prefix, nonce_);
     StoreLe64(prefix + 8, index);
     prefix[16] = last ? kLastFlag : kFullFlag;
+    // Chunk 0 founds its stream: its own iv is the id.
+    memcpy(prefix + 17, index == 0 ? ivAndCipher : streamId_, kIvSize);
     size_t written = 0;
     return EVP_MAC_init(mac_, nullptr, 0, nullptr) == 1 &&
            EVP_MAC_update(mac_, prefix, sizeof(prefix)) == 1 &&
@@ -118,7 +121,13 @@ bool ChunkCipher::Encrypt(uint64_t index, bool last, const uint8_t* plain, uint3
     uint8_t* cipher = record_ + kIvSize;
     int head = 0;
     int tail = 0;
-    if (!NextIv(iv) || EVP_CipherInit_ex2(encrypt_, nullptr, nullptr, iv, 1, nullptr) != 1 ||
+    if (!NextIv(iv)) {
+        return false;
+    }
+    if (index == 0) {
+        memcpy(streamId_, iv, kIvSize);
+    }
+    if (EVP_CipherInit_ex2(encrypt_, nullptr, nullptr, iv, 1, nullptr) != 1 ||
         (length > 0 &&
          EVP_CipherUpdate(encrypt_, cipher, &head, plain, static_cast<int>(length)) != 1) ||
         EVP_CipherFinal_ex(encrypt_, cipher + head, &tail) != 1) {
@@ -167,6 +176,9 @@ bool ChunkCipher::Decrypt(uint64_t index, bool last, const uint8_t* text, uint32
         EVP_CipherFinal_ex(decrypt_, inPlace + head, &tail) == 1;
     size_t length = opened ? static_cast<size_t>(head + tail) : 0;
     if (opened && (last ? length <= kPlainSize : length == kPlainSize)) {
+        if (index == 0) {
+            memcpy(streamId_, record_, kIvSize);
+        }
         memcpy(plain, inPlace, length);
         *plainLength = static_cast<uint32_t>(length);
         *authentic = true;

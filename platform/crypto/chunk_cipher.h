@@ -10,7 +10,13 @@
 //               padding: 16 * (p / 16 + 1) bytes for p plain bytes, 16 to kMaxCipherSize
 //   tag         kTagSize bytes: HMAC-SHA-384 under the chunk MAC key over
 //                 LE64(nonce) || LE64(chunk index) || last flag (1 byte: 0 full, 1 last)
-//                 || iv || ciphertext
+//                 || stream id || iv || ciphertext
+//   stream id   kIvSize bytes: the iv of chunk 0 of the same stream (for chunk 0 its own iv).
+//               The keys come from the FEK and nonce only, which two encryptions under one
+//               header share; the id, fresh for each encryption and carried in its first
+//               chunk, keeps their chunks apart. A context takes the id when it encrypts chunk 0
+//               or opens an authentic chunk 0; before that the id is all zeros, so a stream
+//               read from its start never accepts a chunk of another one.
 // A full chunk (kPlainSize bytes) has kRecordSize bytes and kTextSize characters; a last chunk
 // of p bytes (0 to kPlainSize) has 16 + 16 * (p / 16 + 1) + 48 bytes, 108 to kTextSize
 // characters. Every chunk, full or last, is padded the same way, so no last chunk text is
@@ -45,7 +51,7 @@ class ChunkCipher {
     static constexpr uint32_t kTextSize = 4 * ((kRecordSize + 2) / 3);          // 792
     static constexpr size_t kCipherKeySize = 32;
     static constexpr size_t kMacKeySize = 48;
-    static constexpr size_t kMacPrefixSize = 8 + 8 + 1;  // nonce, index, last flag
+    static constexpr size_t kMacPrefixSize = 8 + 8 + 1 + kIvSize;  // nonce, index, flag, id
     static constexpr size_t kIvBatch = 256;              // IVs drawn per generator call
 
     ChunkCipher() = default;
@@ -73,6 +79,8 @@ class ChunkCipher {
                     uint8_t* tag);
 
     uint64_t nonce_ = 0;
+    // The stream id of the stream in hand (see the format above).
+    uint8_t streamId_[kIvSize] = {};
     EVP_CIPHER_CTX* encrypt_ = nullptr;
     EVP_CIPHER_CTX* decrypt_ = nullptr;
     EVP_MAC_CTX* mac_ = nullptr;

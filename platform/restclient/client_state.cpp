@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include "fixed_field.h"
@@ -24,6 +26,9 @@ struct ClientState {
     bool hasProxySettings = false;
     RestProxySettings proxySettings = {};
     Backend* backend = nullptr;
+    // Calls in flight per backend, and the signal that one ended.
+    std::map<Backend*, size_t> leases;
+    std::condition_variable leaseEnded;
 };
 
 ClientState& State() {
@@ -91,21 +96,49 @@ void Stop(ClientState& state) {
 
 }  // namespace
 
-int32_t AcquireBackend(Backend** backend) {
+BackendLease::BackendLease() {
     ClientState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.initialised) return VARNORV_REST_ERR_NOT_INITIALISED;
-    if (state.offline) return VARNORV_REST_ERR_OFFLINE;
-    *backend = state.backend != nullptr ? state.backend : DefaultBackend();
-    return *backend != nullptr ? VARNORV_REST_OK : VARNORV_REST_ERR_NO_BACKEND;
+    if (!state.initialised) {
+        status_ = VARNORV_REST_ERR_NOT_INITIALISED;
+        return;
+    }
+    if (state.offline) {
+        status_ = VARNORV_REST_ERR_OFFLINE;
+        return;
+    }
+    Backend* installed = state.backend != nullptr ? state.backend : DefaultBackend();
+    if (installed == nullptr) {
+        status_ = VARNORV_REST_ERR_NO_BACKEND;
+        return;
+    }
+    ++state.leases[installed];
+    backend_ = installed;
+    status_ = VARNORV_REST_OK;
+}
+
+BackendLease::~BackendLease() {
+    if (backend_ == nullptr) return;
+    ClientState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    auto held = state.leases.find(backend_);
+    if (held != state.leases.end() && --held->second == 0) {
+        state.leases.erase(held);
+        state.leaseEnded.notify_all();
+    }
 }
 
 int32_t CurrentDebugLevel() { return debugLevel.load(); }
 
 void SetBackend(Backend* backend) {
     ClientState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::unique_lock<std::mutex> lock(state.mutex);
+    Backend* replaced = state.backend != nullptr ? state.backend : DefaultBackend();
     state.backend = backend;
+    Backend* installed = backend != nullptr ? backend : DefaultBackend();
+    if (replaced == installed) return;
+    // The installer may destroy the replaced backend once this returns.
+    state.leaseEnded.wait(lock, [&] { return state.leases.count(replaced) == 0; });
 }
 
 Backend* GetBackend() {

@@ -34,11 +34,11 @@ int32_t RunCall(const char* name, const char* host, RestCallData* data, bool arg
     memset(block, 0, sizeof(*block));
     int32_t result = VARNORV_REST_ERR_INVALID_ARGUMENT;
     if (argumentsValid) {
-        Backend* backend = nullptr;
-        result = AcquireBackend(&backend);
+        const BackendLease lease;
+        result = lease.status();
         if (result == VARNORV_REST_OK) {
             try {
-                result = Normalise(body(*backend, block));
+                result = Normalise(body(*lease.backend(), block));
             } catch (const std::bad_alloc&) {
                 result = VARNORV_REST_ERR_OUT_OF_MEMORY;
             } catch (...) {

@@ -8,6 +8,7 @@
 // credential never travels in it. The escaped form is that text URL-escaped (RFC 3986 "%XX").
 #include <errno.h>
 #include <inttypes.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -128,10 +129,22 @@ bool Unreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~';
 }
 
-void AppendLine(std::string* lines, const char* name, const std::string& value) {
+// Longest decimal text of an i64, sign included.
+constexpr size_t kNumberTextSize = 20;
+
+// The most that the lines of one block can take; reserved up front, so that the text holding the
+// tokens is never moved, which would leave an unwiped copy behind.
+size_t MostLinesLength() {
+    size_t length = 0;
+    for (const TextField& field : kTextFields) length += strlen(field.name) + 2 + field.width;
+    for (const NumberField& field : kNumberFields) length += strlen(field.name) + 2 + kNumberTextSize;
+    return length;
+}
+
+void AppendLine(std::string* lines, const char* name, const char* value, size_t length) {
     lines->append(name);
     lines->push_back('=');
-    lines->append(value);
+    lines->append(value, length);
     lines->push_back('\n');
 }
 
@@ -139,17 +152,19 @@ void AppendLine(std::string* lines, const char* name, const std::string& value) 
 
 std::string EncodeAuthContext(const AuthContext& context) {
     std::string lines;
+    lines.reserve(MostLinesLength());
     const auto* bytes = reinterpret_cast<const uint8_t*>(&context);
     for (const TextField& field : kTextFields) {
         const char* text = reinterpret_cast<const char*>(bytes + field.offset);
         size_t length = strnlen(text, field.width);
-        if (length != 0 && length < field.width)
-            AppendLine(&lines, field.name, std::string(text, length));
+        if (length != 0 && length < field.width) AppendLine(&lines, field.name, text, length);
     }
     for (const NumberField& field : kNumberFields) {
         int64_t number = 0;
         memcpy(&number, bytes + field.offset, sizeof(number));
-        AppendLine(&lines, field.name, std::to_string(number));
+        char digits[kNumberTextSize + 1];
+        const int length = snprintf(digits, sizeof(digits), "%" PRId64, number);
+        AppendLine(&lines, field.name, digits, static_cast<size_t>(length));
     }
     std::string encoded =
         Base64Encode(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());

@@ -9,7 +9,9 @@
 //   last     EncryptLastChunk(k, the n - k*p remaining bytes): at most c characters, written
 //            also when no byte remains
 // followed by the value's end "\">\n". The index i is bound into each chunk's tag together with
-// whether it is the last one, so reordered, dropped, cut or appended chunks fail to open. Chunk
+// whether it is the last one and with the IV of chunk_0, which is fresh for every encryption, so
+// reordered, dropped, cut or appended chunks fail to open, and so do chunks of another
+// encryption under the same header (a re-saved document). Chunk
 // texts hold neither quotation marks nor apostrophes, so a reader needs no length: it takes c
 // characters at a time, and a piece that is shorter, holds a quote or is directly followed by
 // one is the last chunk.

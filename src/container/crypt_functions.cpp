@@ -177,8 +177,7 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferNext(EncryptStreamContext*
         if (Failed(probed)) {
             // The refusal ends the stream: a host that gives up on it has no other way to
             // release the cipher context and the key inside it.
-            CleanupFEKContext(ctx->fekContext);
-            ctx->fekContext = nullptr;
+            EndRefusedStream(ctx);
             return probed;
         }
     }

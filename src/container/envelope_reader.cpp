@@ -405,10 +405,8 @@ ZAVerror ExtractHeader(ZAVDocumentHeaderV2Impl* header, const uint8_t* envelope,
     if (copied == ZAV_WARN_TEMPLATE_UNAVAILABLE || copied == ZAV_WARN_CONTENT_NOT_FOUND) {
         return ReadHeaderValue(header, envelope, length, valueStart, valueLength);
     }
-    xmlInitParser();
-    XmlDocPtr document(htmlReadMemory(reinterpret_cast<const char*>(work.get()),
-                                      static_cast<int>(copyLength), nullptr, nullptr,
-                                      kHtmlParseOptions));
+    XmlDocPtr document = xml_util::ReadOutsideHtml(reinterpret_cast<const char*>(work.get()),
+                                                   copyLength, kHtmlParseOptions);
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     if (root == nullptr) {
         return ZAV_ERR_XML_PARSE;

@@ -506,18 +506,24 @@ ZAVerror EncryptBufferNextV2(EncryptStreamContext* ctx, const uint8_t* in, uint3
     if (Failed(opened)) {
         return opened;
     }
-    ZAVerror result = ZAV_OK;
     if (stream.plaintextOffset + inLen > UINT32_MAX) {
         // The context counts the plaintext in 32 bits; a wrapped count would reuse chunk
         // indexes, and such a stream could not be decrypted. The stream ends here.
-        stream.fekContext.reset();
-        result = ZAV_ERR_PROCESSING_FAILED;
-    } else {
-        result = stream.WriteContentAndTail(last);
+        stream.ReleaseCipherTo(ctx, false);
+        EndRefusedStream(ctx);
+        *outLen = 0;
+        return ZAV_ERR_PROCESSING_FAILED;
     }
+    const ZAVerror result = stream.WriteContentAndTail(last);
     stream.ReleaseCipherTo(ctx, result == ZAV_OK);
     *outLen = static_cast<uint32_t>(stream.outPosition);
     return result;
+}
+
+void EndRefusedStream(EncryptStreamContext* ctx) {
+    CleanupFEKContext(ctx->fekContext);
+    ctx->fekContext = nullptr;
+    ctx->started = 0;
 }
 
 ZAVerror PrintEnvelopeHead(EnvelopeStream* stream, ZAVDocumentHeader* header, uint8_t* buf,

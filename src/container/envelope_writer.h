@@ -153,6 +153,9 @@ ZAVerror EncryptBufferFirstV2(EncryptStreamContext* ctx, ZAVDocumentHeader* head
 // 4 GiB - 1 bytes of plaintext fails with ZAV_ERR_PROCESSING_FAILED and ends the stream.
 ZAVerror EncryptBufferNextV2(EncryptStreamContext* ctx, const uint8_t* in, uint32_t inLen,
                              uint8_t* out, uint32_t* outLen, bool last);
+// Ends a stream on a refusal: releases its content cipher and unmarks the context as started, so
+// that a later Next is refused instead of opening a second content input.
+void EndRefusedStream(EncryptStreamContext* ctx);
 
 // The envelope text before the first chunk byte (the head and the content input's opening) into
 // buf; *len is the capacity on entry and the bytes written on success.

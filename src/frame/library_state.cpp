@@ -26,27 +26,29 @@ void DropSessionKeyLocked() {
     unlockSessionKey.rsaContext = nullptr;
 }
 
-// Caller holds sessionKeyLock.
+// Caller holds sessionKeyLock. The pair is made aside and published whole, so that the process
+// state never holds a context that is half made or freed again after a failed export.
 void CreateSessionKeyLocked() {
     if (unlockSessionKey.rsaContext != nullptr) {
         return;
     }
-    if (InitCryptoContext(&unlockSessionKey.rsaContext, 0) != 0) {
-        unlockSessionKey.rsaContext = nullptr;
+    UnlockSessionKey made = {};
+    if (InitCryptoContext(&made.rsaContext, 0) != 0) {
         return;
     }
-    int32_t result = GenerateNewRSAKey(unlockSessionKey.rsaContext, kSessionKeyBits);
+    int32_t result = GenerateNewRSAKey(made.rsaContext, kSessionKeyBits);
     if (result == 0) {
         uint32_t length = kPublicKeyTextSize;
-        result =
-            ExportRSAPubKey(unlockSessionKey.rsaContext, unlockSessionKey.publicKeyText, &length);
+        result = ExportRSAPubKey(made.rsaContext, made.publicKeyText, &length);
     }
     // The text travels in requests as a C string: one that fills the buffer without its NUL
     // is as unusable as a failed export.
-    const bool terminated = unlockSessionKey.publicKeyText[kPublicKeyTextSize - 1] == '\0';
+    const bool terminated = made.publicKeyText[kPublicKeyTextSize - 1] == '\0';
     if (result != 0 || !terminated) {
-        DropSessionKeyLocked();
+        CleanupCryptoContext(made.rsaContext);
+        return;
     }
+    unlockSessionKey = made;
 }
 
 }  // namespace
@@ -59,13 +61,18 @@ uint8_t ClientFlag() { return clientFlag; }
 
 uint8_t OfflineMode() { return offlineMode; }
 
-const UnlockSessionKey& SessionKey() { return unlockSessionKey; }
+const UnlockSessionKey& SessionKey() {
+    // A creation in progress holds the lock until the pair is published whole.
+    std::lock_guard<std::mutex> guard(sessionKeyLock);
+    return unlockSessionKey;
+}
 
 }  // namespace LibraryState
 
-void EnsureUnlockSessionKey() {
+const UnlockSessionKey& EnsureUnlockSessionKey() {
     std::lock_guard<std::mutex> guard(sessionKeyLock);
     CreateSessionKeyLocked();
+    return unlockSessionKey;
 }
 
 ZAVerror InitZAVLib(ZAVCacheProvider* provider, uint8_t flag, uint8_t offline,

@@ -3,8 +3,9 @@
 // Contract: InitZAVLib and CleanupZAVLib are the only writers of the cache provider and the two
 // flags; the host calls them while no other call runs, so the accessors below read without a
 // lock. The key pair is created (EnsureUnlockSessionKey, InitZAVLib) and dropped
-// (CleanupZAVLib) under sessionKeyLock; readers such as the unlock read it without the lock
-// after EnsureUnlockSessionKey.
+// (CleanupZAVLib) under sessionKeyLock, and published only whole; readers such as the unlock
+// read it without the lock after EnsureUnlockSessionKey, whose lock orders them after the
+// publication.
 //
 // State (one instance, plain globals in library_state.cpp):
 //   cacheProvider      the host's cache object, not owned; null when not started
@@ -42,10 +43,13 @@ namespace LibraryState {
 ZAVCacheProvider* CacheProvider();
 uint8_t ClientFlag();
 uint8_t OfflineMode();
-// The key pair; rsaContext is null when there is none.
+// The key pair; rsaContext is null when there is none. Waits for a creation in progress, so a
+// reader sees no pair or a whole one.
 const UnlockSessionKey& SessionKey();
 
 }  // namespace LibraryState
 
-// Makes the key pair if there is none; failures leave it absent and are not reported.
-void EnsureUnlockSessionKey();
+// Makes the key pair if there is none; failures leave it absent and are not reported. Gives the
+// pair as published under sessionKeyLock: a caller that reads it after this call sees either no
+// pair or a whole one.
+const UnlockSessionKey& EnsureUnlockSessionKey();

@@ -31,11 +31,11 @@ constexpr size_t kUuidTextBlockSize = UUID_TEXT_LENGTH + 1;
 constexpr size_t kSignInTextMaxLength = VARNORV_AUTH_USER_NAME_SIZE - 1;
 static_assert(VARNORV_AUTH_CREDENTIAL_SIZE - 1 == kSignInTextMaxLength,
               "user name and credential fields are the same size");
-// Refreshes that fail this way mean the service could not be reached or the client failed
-// inside, not that the sign-in is dead: the cached sign-in is kept. The top of the range is a
-// transport failure without any HTTP status, the plainest case of an unreachable service;
-// dropping the sign-in then would sign the user out in every network outage.
-constexpr ZAVerror kUnreachableHighest = ZAV_ERR_SERVICE_CLIENT;
+// Refreshes that fail this way mean the service client failed inside or the transport ended
+// with a status below 101, not that the sign-in is dead: the cached sign-in is kept. A
+// transport failure without any status (-20000) is not among them: the sign-in is dropped, as
+// for a refusal.
+constexpr ZAVerror kUnreachableHighest = static_cast<ZAVerror>(ZAV_ERR_SERVICE_CLIENT - 1);
 constexpr int32_t kUnreachableLowest = ZAV_ERR_SERVICE_CLIENT - 100;
 
 const RefreshTrigger& TriggerOf(RefreshCaller caller) {
@@ -139,6 +139,19 @@ struct CapabilitiesAnswer {
     UserCapabilities block;
 };
 
+// The provider's sign-in for server; an object that a failing provider stored anyway is
+// released, so that it is neither handed out with the failure nor lost behind a new sign-in.
+ZAVerror FromCache(ZAVCacheProvider* provider, ZAVServerInfo* server, const char* userName,
+                   ZAVAuthenticationInfo** out) {
+    *out = nullptr;
+    const ZAVerror result = provider->GetAuthenticationInfo(server, userName, out);
+    if (!Succeeded(result) && *out != nullptr) {
+        (*out)->Release();
+        *out = nullptr;
+    }
+    return result;
+}
+
 }  // namespace
 
 bool StartsRefresh(RefreshCaller caller, int32_t clientResult, ZAVerror mapped) {
@@ -195,8 +208,7 @@ ZAVerror ZAVGetAuthenticationInfo(ZAVServerInfo* server, const char* userName,
     ZAVerror result = ZAV_ERR_NO_CACHE_PROVIDER;
     ZAVCacheProvider* provider = LibraryState::CacheProvider();
     if (provider != nullptr) {
-        *out = nullptr;
-        result = provider->GetAuthenticationInfo(server, userName, out);
+        result = FromCache(provider, server, userName, out);
         if (Succeeded(result)) {
             return result;
         }
@@ -244,8 +256,7 @@ ZAVerror ZAVGetCurrentAuthenticationInfo(ZAVServerInfo* server, ZAVAuthenticatio
     if (provider == nullptr) {
         return ZAV_ERR_NO_CACHE_PROVIDER;
     }
-    *out = nullptr;
-    const ZAVerror cached = provider->GetAuthenticationInfo(server, nullptr, out);
+    const ZAVerror cached = FromCache(provider, server, nullptr, out);
     ZAVAuthenticationInfo* signIn = *out;
     if (!Succeeded(cached) || signIn == nullptr) {
         return cached;

@@ -125,8 +125,7 @@ TagOutcome ParseCandidate(const char* tag, size_t length, uint32_t* version, uin
     if (length > static_cast<size_t>(INT_MAX)) {
         return TagOutcome::kFailed;
     }
-    XmlDocPtr document(
-        htmlReadMemory(tag, static_cast<int>(length), nullptr, nullptr, kTagParseOptions));
+    XmlDocPtr document = xml_util::ReadOutsideHtml(tag, length, kTagParseOptions);
     if (document == nullptr || xmlDocGetRootElement(document.get()) == nullptr) {
         return TagOutcome::kFailed;
     }

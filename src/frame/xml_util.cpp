@@ -1,5 +1,9 @@
 #include "frame/xml_util.h"
 
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <limits.h>
+
 #include <utility>
 
 namespace xml_util {
@@ -8,7 +12,63 @@ namespace {
 
 constexpr char kDumpEncoding[] = "UTF-8";
 
+// The messages of one parse have no reader: the callers answer the failure with their own code.
+void DropMessage(void* /*context*/, xmlErrorPtr /*error*/) {}
+
+// Marks the parse as refused and stops it where the declaration's internal subset would begin.
+void RefuseDocumentType(void* context, const xmlChar* /*name*/, const xmlChar* /*externalId*/,
+                        const xmlChar* /*systemId*/) {
+    xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+    *static_cast<bool*>(parser->_private) = true;
+    xmlStopParser(parser);
+}
+
+struct ParserCtxtFree {
+    void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
+};
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
+
+// A parser context of its own for a text of length bytes, whose messages are dropped; null when
+// the text is too long for libxml2 or no context can be made.
+ParserCtxtPtr QuietContext(size_t length, bool html) {
+    if (length > static_cast<size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    xmlInitParser();
+    ParserCtxtPtr context(html ? htmlNewParserCtxt() : xmlNewParserCtxt());
+    if (context) {
+        context->sax->serror = DropMessage;
+    }
+    return context;
+}
+
 }  // namespace
+
+XmlDocPtr ReadOutsideXml(const char* text, size_t length, int options) {
+    ParserCtxtPtr context = QuietContext(length, false);
+    if (!context) {
+        return nullptr;
+    }
+    bool documentType = false;
+    context->_private = &documentType;
+    context->sax->internalSubset = RefuseDocumentType;
+    XmlDocPtr document(xmlCtxtReadMemory(context.get(), text, static_cast<int>(length), nullptr,
+                                         nullptr,
+                                         options | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC));
+    if (documentType) {
+        return nullptr;
+    }
+    return document;
+}
+
+XmlDocPtr ReadOutsideHtml(const char* text, size_t length, int options) {
+    ParserCtxtPtr context = QuietContext(length, true);
+    if (!context) {
+        return nullptr;
+    }
+    return XmlDocPtr(htmlCtxtReadMemory(context.get(), text, static_cast<int>(length), nullptr,
+                                        nullptr, options | HTML_PARSE_IGNORE_ENC));
+}
 
 xmlNode* FirstChildNamed(xmlNode* parent, const char* element) {
     for (xmlNode* child = parent->children; child != nullptr; child = child->next) {

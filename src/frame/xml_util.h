@@ -61,6 +61,18 @@ ZAVerror AddRequired(xmlNode* parent, const char* element, const char* text);
 // them. *document and *root are written only on success.
 ZAVerror NewDocument(const char* rootElement, XmlDocPtr* document, xmlNode** root);
 
+// Reads XML that comes from outside the library (records of a container or an envelope) in a
+// parser context of its own: its messages go to a handler that drops them (nothing reaches the
+// host's standard error, nothing process-wide changes), the text is read as UTF-8, the records'
+// encoding, whatever it declares, nothing is fetched, and a document type declaration stops the
+// parse before anything in it is read, since its entities could grow the document without bound.
+// Null for all of these and for text that is not well-formed.
+XmlDocPtr ReadOutsideXml(const char* text, size_t length, int options);
+
+// Reads HTML from outside (an envelope, a template's tag) in the same kind of quiet context, read
+// as UTF-8 whatever a meta element declares.
+XmlDocPtr ReadOutsideHtml(const char* text, size_t length, int options);
+
 // The UTF-8 dump of document, with its declaration and no indentation, in *text and its length in
 // *length; -30012 when libxml2 gives no text.
 ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length);

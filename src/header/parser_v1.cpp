@@ -29,12 +29,9 @@ ZAVDocumentHeaderImpl* Refuse(ZAVerror* status, ZAVerror code) {
 }
 
 xmlDoc* ParseRecordsText(const uint8_t* text, uint32_t length) {
-    if (length > INT_MAX) {
-        return nullptr;
-    }
-    xmlInitParser();
-    return xmlReadMemory(reinterpret_cast<const char*>(text), static_cast<int>(length), nullptr,
-                         nullptr, kRecordsParseOptions);
+    return xml_util::ReadOutsideXml(reinterpret_cast<const char*>(text), length,
+                                    kRecordsParseOptions)
+        .release();
 }
 
 }  // namespace

@@ -501,9 +501,7 @@ ZAVerror ZAVDocumentHeaderV2Impl::ParseRecords() {
     if (textLength > INT_MAX) {
         return ZAV_ERR_XML_PARSE;
     }
-    xmlInitParser();
-    XmlDocPtr parsed(xmlReadMemory(recordsXml.chars(), static_cast<int>(textLength), nullptr,
-                                   nullptr, kRecordsParseOptions));
+    XmlDocPtr parsed = xml_util::ReadOutsideXml(recordsXml.chars(), textLength, kRecordsParseOptions);
     if (!parsed) {
         return ZAV_ERR_XML_PARSE;
     }

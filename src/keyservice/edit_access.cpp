@@ -161,7 +161,7 @@ bool IsPlainServiceAddress(const char* address) {
 }
 
 ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
-                                const ZAVDocumentHeader* const* headers, int32_t count,
+                                const ZAVDocumentHeader** headers, int32_t count,
                                 ZAVEditAccessParams& params) {
     if (authInfo == nullptr || count < 1 || headers == nullptr || headers[0] == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
@@ -251,7 +251,10 @@ ZAVerror ZAVAuthorizeEditAccess(ZAVServerInfo* server, ZAVAuthenticationInfo* au
     if (!granted) {
         return ZAV_ERR_EDIT_NOT_PERMITTED;
     }
-    return ZAVGetEditAccessParams(authInfo, headers, count, params);
+    // The preparation only reads the array; its exported form takes pointers to const headers,
+    // which a pointer to non-const pointers does not convert to on its own.
+    return ZAVGetEditAccessParams(authInfo, const_cast<const ZAVDocumentHeader**>(headers), count,
+                                  params);
 }
 
 ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader* header, ZAVAuthenticationInfo* authInfo,
@@ -269,6 +272,7 @@ ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader* header, ZAVAuthenticationIn
     if (!Succeeded(checked) || permission != kEditPermission) {
         return ZAV_WARN_NO_EDIT_ACCESS;
     }
-    const ZAVerror prepared = ZAVGetEditAccessParams(authInfo, documents, 1, params);
+    const ZAVDocumentHeader* readOnly[1] = {header};
+    const ZAVerror prepared = ZAVGetEditAccessParams(authInfo, readOnly, 1, params);
     return Succeeded(prepared) ? prepared : ZAV_WARN_NO_EDIT_ACCESS;
 }

@@ -19,6 +19,13 @@ void ClearKey(ZAVDocumentHeader* header) {
     ZAVDocumentHeaderImpl::FromInterface(header)->ClearDocumentKey();
 }
 
+// A cached block serves only when it may be used and holds a whole document key (the length of
+// every key the library makes): one without a key, or with a key of another length, would answer
+// success and leave only the decryption to fail.
+bool HoldsUsableCachedKey(ZAVDocumentHeader* header) {
+    return header->IsKeyCacheValid() && header->GetFEKLength() == kFekCapacity;
+}
+
 // The refresh goes to the sign-in's tenant and the unlock to the document's, so both must name
 // the same service.
 ZAVerror CheckSameServiceHost(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn) {
@@ -47,7 +54,7 @@ ZAVerror UnlockOffline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn)
     if (!Succeeded(loaded)) {
         return loaded;
     }
-    if (header->IsKeyCacheValid()) {
+    if (HoldsUsableCachedKey(header)) {
         return loaded;
     }
     provider->RemoveDocumentKey(signIn, header);
@@ -65,7 +72,7 @@ ZAVerror AfterTransportFailure(ZAVDocumentHeader* header, ZAVAuthenticationInfo*
     if (provider == nullptr || provider->LoadDocumentKey(signIn, header) != ZAV_OK) {
         return failure;
     }
-    if (header->IsKeyCacheValid()) {
+    if (HoldsUsableCachedKey(header)) {
         return ZAV_OK;
     }
     ClearKey(header);
@@ -103,8 +110,7 @@ ZAVerror InstallAndKeep(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn
 }
 
 ZAVerror UnlockOnline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn, RestCallData* rcd) {
-    EnsureUnlockSessionKey();
-    const UnlockSessionKey& sessionKey = LibraryState::SessionKey();
+    const UnlockSessionKey& sessionKey = EnsureUnlockSessionKey();
 
     DocumentRequest request;
     const ZAVerror filled = FillRequestClientInfo(header, &request, sessionKey.publicKeyText);

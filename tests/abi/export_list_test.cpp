@@ -63,7 +63,7 @@ const char* const kExpectedExports[] = {
     "ZAVTestAuthenticationInfo",
     "ZAVUnlockDocument",
     // The one plain function with C++ linkage.
-    "_Z22ZAVGetEditAccessParamsP21ZAVAuthenticationInfoPKPK17ZAVDocumentHeaderi"
+    "_Z22ZAVGetEditAccessParamsP21ZAVAuthenticationInfoPPK17ZAVDocumentHeaderi"
     "R20_ZAVEditAccessParams",
     "_ZN13ZAVServerInfoC1ERKS_",
     "_ZN13ZAVServerInfoC1Ev",

@@ -157,6 +157,66 @@ TEST_F(ChunkStream, AlteredReorderedOrShortenedStreamsFailTheirCheck) {
     }
 }
 
+// A re-saved document: two encryptions under one header share the chunk keys, so a chunk taken
+// from the other encryption must fail as surely as an altered one.
+TEST_F(ChunkStream, ChunksOfAnotherEncryptionUnderTheSameHeaderFailTheirCheck) {
+    const Bytes plain = PlainText(3 * kPlainChunk + 50, 1);
+    const Bytes envelope = Protect(plain);
+    const size_t first = contentOffset_;
+    const Bytes otherPlain = PlainText(3 * kPlainChunk + 50, 2);
+    const Bytes other = Protect(otherPlain);
+    ASSERT_EQ(contentOffset_, first);
+    // A shorter re-save, whose last chunk sits where the first one's third chunk does.
+    const Bytes shortPlain = PlainText(2 * kPlainChunk + 50, 3);
+    const Bytes shorter = Protect(shortPlain);
+    ASSERT_EQ(contentOffset_, first);
+    const size_t lastText = 172;
+    ASSERT_EQ(AsText(envelope).find('"', first) - first, 3 * kCipherChunk + lastText);
+
+    auto chunk = [&](const Bytes& from, size_t index, size_t length) {
+        const auto start = from.begin() + static_cast<std::ptrdiff_t>(first + index * kCipherChunk);
+        return Bytes(start, start + static_cast<std::ptrdiff_t>(length));
+    };
+    // The envelope with the chunk text at index replaced by text.
+    auto replaced = [&](size_t index, size_t length, const Bytes& text) {
+        Bytes spliced = envelope;
+        const auto at = spliced.begin() + static_cast<std::ptrdiff_t>(first + index * kCipherChunk);
+        spliced.erase(at, at + static_cast<std::ptrdiff_t>(length));
+        spliced.insert(spliced.begin() + static_cast<std::ptrdiff_t>(first + index * kCipherChunk),
+                       text.begin(), text.end());
+        return spliced;
+    };
+    auto prefix = [](const Bytes& from, size_t length) {
+        return Bytes(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(length));
+    };
+    struct Case {
+        const char* name;
+        Bytes data;
+        // The plaintext written before the failing chunk.
+        Bytes passed;
+    };
+    const Case cases[] = {
+        {"second chunk from the other encryption",
+         replaced(1, kCipherChunk, chunk(other, 1, kCipherChunk)), prefix(plain, kPlainChunk)},
+        {"last chunk from the other encryption",
+         replaced(3, lastText, chunk(other, 3, lastText)), prefix(plain, 3 * kPlainChunk)},
+        {"cut after two chunks, continued with the shorter one's last chunk",
+         replaced(2, kCipherChunk + lastText, chunk(shorter, 2, lastText)),
+         prefix(plain, 2 * kPlainChunk)},
+        {"the other encryption's content placed first",
+         replaced(0, kCipherChunk, chunk(other, 0, kCipherChunk)), prefix(otherPlain, kPlainChunk)},
+    };
+    for (const auto& c : cases) {
+        Bytes opened;
+        EXPECT_EQ(OpenBuffer(c.data, &opened), ZAV_ERR_CHUNK_INTEGRITY) << c.name;
+        EXPECT_EQ(OpenFile(c.data, &opened), ZAV_ERR_CHUNK_INTEGRITY) << c.name;
+        EXPECT_TRUE(opened == c.passed) << c.name;
+    }
+    Bytes opened;
+    EXPECT_EQ(OpenBuffer(shorter, &opened), ZAV_OK);
+    EXPECT_EQ(opened, shortPlain);
+}
+
 TEST_F(ChunkStream, ValueEndsAtAnApostropheToo) {
     const Bytes plain = PlainText(600);
     Bytes envelope = Protect(plain);

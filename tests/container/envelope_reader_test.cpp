@@ -9,6 +9,7 @@
 
 #include "container/envelope_fixture.h"
 #include "container/envelope_scanners.h"
+#include "support/captured_stderr.h"
 #include "support/text_edit.h"
 
 namespace {
@@ -275,6 +276,20 @@ TEST_F(EnvelopeReader, LongFileIsParsedFromItsStart) {
     HeaderPtr parsed(out);
     EXPECT_EQ(parsed->GetStatus(), ZAV_WARN_CONTENT_NOT_FOUND);
     EXPECT_EQ(RecordsText(parsed.get()), RecordsText(header_.get()));
+}
+
+// An envelope whose markup declares an encoding its bytes do not follow: the reader's parser
+// says nothing on the host's standard error about it.
+TEST_F(EnvelopeReader, SaysNothingOnStandardErrorAboutAnEncodingItCannotConvert) {
+    const std::string crafted =
+        Replaced(envelope_, "<head>", "<head><meta charset=\"SHIFT_JIS\"><p>\x81\x20\xff\xff</p>");
+    ASSERT_NE(crafted, envelope_);
+    varnorv_test::CapturedStderr captured;
+    Parsed parsed = Parse(crafted);
+    EXPECT_EQ(captured.Text(), "");
+    EXPECT_EQ(parsed.result, ZAV_OK);
+    ASSERT_TRUE(parsed.header);
+    EXPECT_STREQ(parsed.header->GetName(), "report.txt");
 }
 
 TEST(EnvelopeReaderChecks, DecodeCheckedAndCompareDigest) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "container/envelope_fixture.h"
@@ -255,6 +256,51 @@ TEST(EnvelopeWriter, AStreamEndsBeforeItsPlaintextCountWouldWrap) {
     EXPECT_EQ(ZAVEncryptBufferNext(&edge, plain.data(), 511, out.data(), &length, true), ZAV_OK);
     EXPECT_EQ(edge.plaintextOffset, UINT32_MAX);
     EXPECT_EQ(edge.fekContext, nullptr);
+}
+
+// A refusal that ends a stream leaves nothing a later Next could continue: another content input
+// behind the first would make an envelope that does not open.
+TEST(EnvelopeWriter, AStreamEndedByARefusalRefusesLaterPieces) {
+    HeaderPtr header = GenerateV2Header();
+    ASSERT_TRUE(header);
+    const Bytes plain = PlainText(512);
+    Bytes out(100000);
+    uint32_t length = static_cast<uint32_t>(out.size());
+    ASSERT_EQ(ZAVEncryptBuffer(header.get(), plain.data(), 512, out.data(), &length), ZAV_OK);
+    const Bytes protectedPiece(out.begin(), out.begin() + length);
+    struct Case {
+        const char* name;
+        // Brings a started stream to its refusal.
+        std::function<void(EncryptStreamContext*)> refuse;
+        ZAVerror refusal;
+    };
+    auto nextWith = [&](EncryptStreamContext* context, const Bytes& piece, bool last) {
+        length = static_cast<uint32_t>(out.size());
+        return ZAVEncryptBufferNext(context, piece.data(), static_cast<uint32_t>(piece.size()),
+                                    out.data(), &length, last);
+    };
+    const Case cases[] = {
+        {"a protected first piece", [&](EncryptStreamContext*) {}, ZAV_ERR_ALREADY_PROTECTED},
+        {"a piece beyond the 4 GiB count",
+         [&](EncryptStreamContext* context) {
+             ASSERT_EQ(nextWith(context, plain, false), ZAV_OK);
+             context->plaintextOffset = UINT32_MAX - 511;
+         },
+         ZAV_ERR_PROCESSING_FAILED},
+    };
+    for (const Case& c : cases) {
+        EncryptStreamContext context{};
+        length = static_cast<uint32_t>(out.size());
+        ASSERT_EQ(ZAVEncryptBufferFirst(&context, header.get(), out.data(), &length), ZAV_OK);
+        c.refuse(&context);
+        const Bytes refused = c.refusal == ZAV_ERR_ALREADY_PROTECTED ? protectedPiece : plain;
+        EXPECT_EQ(nextWith(&context, refused, false), c.refusal) << c.name;
+        EXPECT_EQ(context.fekContext, nullptr) << c.name;
+        std::fill(out.begin(), out.end(), 0);
+        EXPECT_EQ(nextWith(&context, plain, true), ZAV_ERR_INVALID_ARGUMENT) << c.name;
+        EXPECT_TRUE(out == Bytes(out.size(), 0)) << c.name;
+        EXPECT_EQ(context.fekContext, nullptr) << c.name;
+    }
 }
 
 TEST(EnvelopeWriter, BufferTooSmallReportsTheNeededSize) {

@@ -177,6 +177,8 @@ TEST_F(ChunkCipher, StreamsRoundTripWithFreshIvs) {
 TEST_F(ChunkCipher, AlteredStreamsFailTheirCheck) {
     FekContextPtr other = MakeContext(RandomBytes(32), kNonce, VARNORV_CRYPT_MODE_CHUNKED);
     FekContextPtr otherNonce = MakeContext(fek_, kNonce + 1, VARNORV_CRYPT_MODE_CHUNKED);
+    // A re-save under the same key and nonce.
+    const std::vector<std::string> resaved = EncryptStream(ctx_.get(), RandomBytes(1500));
     using Edit = std::function<void(std::vector<std::string>&)>;
     const std::pair<const char*, Edit> kEdits[] = {
         {"flipped bit in a full chunk", [](auto& c) { c[1][100] = c[1][100] == 'A' ? 'B' : 'A'; }},
@@ -205,6 +207,9 @@ TEST_F(ChunkCipher, AlteredStreamsFailTheirCheck) {
              ASSERT_LT(at, kText - 4);
              c[1][at] = '=';
          }},
+        {"chunk of another stream of the same key", [&](auto& c) { c[1] = resaved[1]; }},
+        {"last chunk of another stream of the same key",
+         [&](auto& c) { c.back() = resaved.back(); }},
     };
     const Bytes plain = RandomBytes(1500);
     const std::vector<std::string> good = EncryptStream(ctx_.get(), plain);
@@ -253,6 +258,7 @@ TEST_F(ChunkCipher, MatchesTheDocumentedWireFormat) {
         bool last;
         size_t length;
     };
+    Bytes streamId(16, 0);
     for (const Case& c : {Case{0, false, kPlain}, Case{9, true, 100}, Case{1ull << 33, true, 0}}) {
         SCOPED_TRACE(c.index);
         Bytes plain = RandomBytes(c.length);
@@ -273,6 +279,11 @@ TEST_F(ChunkCipher, MatchesTheDocumentedWireFormat) {
             macInput[8 + i] = static_cast<uint8_t>(c.index >> (8 * i));
         }
         macInput[16] = c.last ? 1 : 0;
+        // The stream id: the iv of the context's latest chunk 0, here the first case's.
+        if (c.index == 0) {
+            streamId.assign(record.begin(), record.begin() + 16);
+        }
+        macInput.insert(macInput.end(), streamId.begin(), streamId.end());
         macInput.insert(macInput.end(), record.begin(), record.begin() + 16 + cipherLength);
         uint8_t tag[48];
         size_t tagLength = 0;

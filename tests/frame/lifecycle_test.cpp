@@ -3,7 +3,9 @@
 #include <openssl/x509.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/library_state.h"
@@ -155,6 +157,27 @@ TEST_F(Lifecycle, EnsureUnlockSessionKeyMakesThePairOnce) {
     EXPECT_EQ(RsaBitsOfPublicKeyText(LibraryState::SessionKey().publicKeyText), 4096);
     EnsureUnlockSessionKey();
     EXPECT_EQ(LibraryState::SessionKey().rsaContext, made);
+}
+
+// While the pair is being made on one thread, a reader on another sees no pair or a whole one,
+// never a context whose key or public-key text is not there yet.
+TEST_F(Lifecycle, KeyPairIsSeenOnlyWholeFromAnotherThread) {
+    ASSERT_EQ(InitZAVLib(nullptr, 0, 0, nullptr, nullptr), ZAV_OK);
+    ASSERT_EQ(LibraryState::SessionKey().rsaContext, nullptr);
+    std::atomic<bool> made{false};
+    std::thread maker([&] {
+        EnsureUnlockSessionKey();
+        made = true;
+    });
+    // Read as soon as the making has begun, that is, once its lock is taken.
+    while (!made && sessionKeyLock.try_lock()) {
+        sessionKeyLock.unlock();
+    }
+    const UnlockSessionKey& key = LibraryState::SessionKey();
+    const bool whole = key.rsaContext != nullptr && key.publicKeyText[0] != '\0';
+    maker.join();
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(RsaBitsOfPublicKeyText(LibraryState::SessionKey().publicKeyText), 4096);
 }
 
 TEST_F(Lifecycle, RefusedProxySettingsStopTheClientAndSkipTheKeyPair) {

@@ -352,7 +352,7 @@ TEST_F(SignInTest, CurrentSignInWithExpiredAccessIsRefreshedInPlace) {
     EXPECT_FALSE(out.signIn->WasRefreshed());
 }
 
-TEST_F(SignInTest, CurrentSignInWhoseRefreshFailsIsKeptOnlyWhenTheServiceWasNotReached) {
+TEST_F(SignInTest, CurrentSignInWhoseRefreshFailsIsKeptOnlyForAStatusBelow101) {
     struct Case {
         const char* what;
         Answer refresh;
@@ -361,7 +361,7 @@ TEST_F(SignInTest, CurrentSignInWhoseRefreshFailsIsKeptOnlyWhenTheServiceWasNotR
     const Case cases[] = {
         {"client failure inside", Answer::ClientFailure(-5), true},
         {"transport failure with a status", Answer::Transport(52), true},
-        {"transport failure without answer", Answer::Transport(0), true},
+        {"transport failure without answer", Answer::Transport(0), false},
         {"transport failure with status 100", Answer::Transport(100), true},
         {"transport failure with status 101", Answer::Transport(101), false},
         {"token not valid", Answer::Error(401, 1002, "bad"), false},
@@ -385,6 +385,63 @@ TEST_F(SignInTest, CurrentSignInWhoseRefreshFailsIsKeptOnlyWhenTheServiceWasNotR
             EXPECT_EQ(result, ZAV_ERR_NOT_AVAILABLE) << c.what;
             EXPECT_EQ(out.signIn, nullptr) << c.what;
             EXPECT_EQ(provider_.CountOf(Operation::kRemoveAuthenticationInfo), 1u) << c.what;
+        }
+        CleanupZAVLib();
+    }
+}
+
+// A sign-in that reports its release, for providers that fail yet store an object.
+class TrackedSignIn : public ZAVAuthenticationInfoImpl {
+  public:
+    TrackedSignIn(const ZAVServerInfo* server, const AuthContext* context, bool* released)
+        : ZAVAuthenticationInfoImpl(server, "alice", context), released_(released) {}
+    void Release() override {
+        *released_ = true;
+        ZAVAuthenticationInfoImpl::Release();
+    }
+
+  private:
+    bool* released_;
+};
+
+// What a failing provider stored is released and never handed out, nor lost behind a new sign-in.
+TEST_F(SignInTest, SignInFunctionsReleaseWhatAFailingProviderStored) {
+    struct Case {
+        const char* what;
+        bool current;
+        uint8_t offline;
+        bool signsIn;
+    };
+    const Case cases[] = {
+        {"sign-in, offline", false, 1, false},
+        {"sign-in, without credential", false, 0, false},
+        {"sign-in, signing in", false, 0, true},
+        {"current sign-in", true, 0, false},
+        {"current sign-in, offline", true, 1, false},
+    };
+    const ZAVerror failure = static_cast<ZAVerror>(-20001);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(true, c.offline);
+        bool released = false;
+        const AuthContext context = MakeContext(Tokens());
+        TrackedSignIn* stored = new TrackedSignIn(&server_, &context, &released);
+        provider_.QueueAuthenticationInfo(stored);
+        provider_.SetResult(Operation::kGetAuthenticationInfo, failure);
+        Out out;
+        const ZAVerror result =
+            c.current ? ZAVGetCurrentAuthenticationInfo(&server_, &out.signIn, nullptr)
+                      : ZAVGetAuthenticationInfo(&server_, "alice",
+                                                 c.signsIn ? "secret" : nullptr, &out.signIn,
+                                                 nullptr);
+        EXPECT_TRUE(released);
+        if (c.signsIn) {
+            EXPECT_EQ(result, ZAV_OK);
+            ASSERT_NE(out.signIn, nullptr);
+            EXPECT_STREQ(out.signIn->GetAccessToken(), "fresh-access");
+        } else {
+            EXPECT_EQ(result, failure);
+            EXPECT_EQ(out.signIn, nullptr);
         }
         CleanupZAVLib();
     }

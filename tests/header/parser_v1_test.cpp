@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "header/container_header.h"
+#include "header/hostile_records.h"
 #include "header/recovery_block.h"
+#include "support/captured_stderr.h"
 #include "support/tenant_fixture.h"
 #include "support/v1_formats_fixture.h"
 #include "varnorv/crypt.h"
@@ -259,26 +261,44 @@ TEST_F(ParserV1, WithoutRecoverySettingsAMissingBlockIsOnlyAWarning) {
     EXPECT_EQ(parsed.header->RecoverySize(), 0u);
 }
 
-TEST_F(ParserV1, RecordsAreReadWithoutExternalEntities) {
-    const std::string secretPath = v1_formats::WriteFile("parser-entity.txt", "SECRET-CONTENT");
-    std::string records = generated_->RecordsText();
-    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    ASSERT_EQ(records.compare(0, declaration.size(), declaration), 0);
-    records.insert(declaration.size(),
-                   "<!DOCTYPE records [<!ENTITY ext SYSTEM \"file://" + secretPath + "\">]>");
-    const size_t name = records.find("<name>");
-    ASSERT_NE(name, std::string::npos);
-    records.insert(name + 6, "&ext;");
-
+// A header area of the container header and the given records text only.
+Bytes AreaWithRecords(const ContainerHeader& from, const std::string& records) {
     Bytes data(72 + records.size());
     memcpy(data.data() + 72, records.data(), records.size());
-    ContainerHeader head = head_;
+    ContainerHeader head = from;
     head.xmlLength = static_cast<uint32_t>(records.size());
     head.xmlCrc = CrcOf(data, 72, records.size());
     SetHead(&data, head);
-    Parsed parsed = Parse(data);
-    ASSERT_TRUE(parsed.header);
-    EXPECT_EQ(std::string(parsed.header->GetName()).find("SECRET"), std::string::npos);
+    return data;
+}
+
+// Entities could grow a field without bound (the parser also runs on every plaintext the encrypt
+// functions probe) or fetch a file: records with a document type are refused before any of it.
+TEST_F(ParserV1, RecordsWithADocumentTypeAreRefused) {
+    const std::string secretPath = v1_formats::WriteFile("parser-entity.txt", "SECRET-CONTENT");
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string text = generated_->RecordsText();
+    ASSERT_EQ(text.compare(0, declaration.size(), declaration), 0);
+    for (const auto& craft : hostile_records::DocumentTypeCrafts(secretPath)) {
+        std::string records = text;
+        records.insert(declaration.size(), craft.prolog);
+        const size_t name = records.find("<name>");
+        ASSERT_NE(name, std::string::npos);
+        records.insert(name + 6, craft.reference);
+        Parsed parsed = Parse(AreaWithRecords(head_, records));
+        EXPECT_FALSE(parsed.header) << craft.label;
+        EXPECT_EQ(parsed.status, ZAV_ERR_XML_PARSE) << craft.label;
+    }
+}
+
+TEST_F(ParserV1, SaysNothingOnStandardErrorAboutAnEncodingItCannotConvert) {
+    const std::string records = hostile_records::MisdeclaredEncoding(generated_->RecordsText());
+    ASSERT_NE(records.find("SHIFT_JIS"), std::string::npos);
+    varnorv_test::CapturedStderr captured;
+    Parsed parsed = Parse(AreaWithRecords(head_, records));
+    EXPECT_EQ(captured.Text(), "");
+    EXPECT_FALSE(parsed.header);
+    EXPECT_EQ(parsed.status, ZAV_ERR_XML_PARSE);
 }
 
 TEST_F(ParserV1, EveryPrefixIsReadWithinItsLength) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "header/header_v2_fixture.h"
+#include "header/hostile_records.h"
+#include "support/captured_stderr.h"
 
 namespace {
 
@@ -309,16 +311,34 @@ TEST_F(RecordsV2, BlanksAndCommentsInCustomDataAddNoEntries) {
     EXPECT_EQ(copy->signedCustomData[1].value, "");
 }
 
-TEST_F(RecordsV2, ReaderLoadsNoExternalEntities) {
+// Entities could grow a field without bound (the reader also runs on every plaintext the encrypt
+// functions probe) or fetch a file: records with a document type are refused before any of it.
+TEST_F(RecordsV2, ReaderRefusesRecordsWithADocumentType) {
     auto header = v2::Generate();
     const std::string path = v1_formats::WriteFile("secret.txt", "SECRET-CONTENT");
-    std::string text = header->RecordsText();
-    text.insert(text.find('\n') + 1,
-                "<!DOCTYPE records [<!ENTITY ext SYSTEM \"file://" + path + "\">]>\n");
-    text = v2::Replaced(text, "<name>report.docx</name>", "<name>n&ext;</name>");
-    ZAVerror result = ZAV_ERR_UNEXPECTED;
-    auto copy = v2::ReadBack(text, &result);
-    EXPECT_EQ(std::string(copy->GetName()).find("SECRET"), std::string::npos);
+    const std::string text = header->RecordsText();
+    for (const auto& craft : hostile_records::DocumentTypeCrafts(path)) {
+        std::string crafted = text;
+        crafted.insert(crafted.find('\n') + 1, craft.prolog + "\n");
+        crafted = v2::Replaced(crafted, "<name>report.docx</name>",
+                               "<name>n" + craft.reference + "</name>");
+        ZAVerror result = ZAV_ERR_UNEXPECTED;
+        auto copy = v2::ReadBack(crafted, &result);
+        EXPECT_EQ(result, ZAV_ERR_XML_PARSE) << craft.label;
+        EXPECT_EQ(copy->recordsDoc, nullptr) << craft.label;
+        EXPECT_EQ(std::string(copy->GetName()).find("SECRET"), std::string::npos) << craft.label;
+    }
+}
+
+TEST_F(RecordsV2, ReaderSaysNothingOnStandardErrorAboutAnEncodingItCannotConvert) {
+    auto header = v2::Generate();
+    const std::string crafted = hostile_records::MisdeclaredEncoding(header->RecordsText());
+    ASSERT_NE(crafted.find("SHIFT_JIS"), std::string::npos);
+    varnorv_test::CapturedStderr captured;
+    ZAVerror result = ZAV_OK;
+    auto copy = v2::ReadBack(crafted, &result);
+    EXPECT_EQ(captured.Text(), "");
+    EXPECT_EQ(result, ZAV_ERR_XML_PARSE);
 }
 
 }  // namespace

@@ -204,8 +204,9 @@ TEST_F(ConversionTest, UnlockThatLeavesNoWholeKeyEndsTheConversion) {
         int32_t keyLength;
         ZAVerror expected;
     } cases[] = {
-        {"no key", 0, ZAV_ERR_NO_FEK},
-        {"half a key", 16, ZAV_ERR_INVALID_FEK},
+        // The unlock itself does not take such a block: its transport failure ends the conversion.
+        {"no key", 0, ZAV_ERR_SERVICE_CLIENT},
+        {"half a key", 16, ZAV_ERR_SERVICE_CLIENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

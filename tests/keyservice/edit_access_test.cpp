@@ -81,7 +81,7 @@ TEST_F(EditAccessTest, ParamsRefusalsLeaveTheStructureUntouched) {
     const struct {
         const char* label;
         ZAVAuthenticationInfo* signIn;
-        const ZAVDocumentHeader* const* headers;
+        const ZAVDocumentHeader** headers;
         int32_t count;
         ZAVerror expected;
     } cases[] = {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/auth_info.h"
@@ -99,7 +100,11 @@ class UnlockTest : public service_test::ServiceTest {
             provider_.SetAction(Operation::kLoadDocumentKey, nullptr);
             return;
         }
-        const std::vector<uint8_t> key = fek_;
+        CacheKeyBytes(fek_, keepPermission, expiry);
+    }
+
+    // The provider's cache holds these key bytes (none for an empty key) with the permissions.
+    void CacheKeyBytes(const std::vector<uint8_t>& key, uint8_t keepPermission, int64_t expiry) {
         provider_.SetAction(Operation::kLoadDocumentKey,
                             [key, keepPermission, expiry](const RecordingCacheProvider::Call& c) {
                                 c.header->SetFEK(key.data(), static_cast<int32_t>(key.size()), 7);
@@ -450,6 +455,86 @@ TEST_F(UnlockTest, TransportFailureFallsBackToAValidCachedKey) {
         EXPECT_EQ(provider_.Operations(), c.operations);
         // The host learns why the service did not answer, also when the cache served.
         EXPECT_EQ(rcd_.httpStatus, 503u);
+    }
+}
+
+// A cached block that grants caching but holds no key, or a key of another length than a
+// document key's, is not found: answering 0 would leave only the decryption to fail.
+TEST_F(UnlockTest, CachedBlockWithoutAWholeKeyIsNotFound) {
+    struct Case {
+        const char* what;
+        uint8_t offline;
+        size_t keyLength;
+        ZAVerror expected;
+    };
+    const ZAVerror transportFailure = static_cast<ZAVerror>(-20503);
+    const Case cases[] = {
+        {"offline, no key", 1, 0, ZAV_ERR_NOT_AVAILABLE},
+        {"offline, a 16-byte key", 1, 16, ZAV_ERR_NOT_AVAILABLE},
+        {"offline, a 31-byte key", 1, 31, ZAV_ERR_NOT_AVAILABLE},
+        {"transport failure, no key", 0, 0, transportFailure},
+        {"transport failure, a 16-byte key", 0, 16, transportFailure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(true, c.offline);
+        header_->ClearDocumentKey();
+        provider_.ClearCalls();
+        provider_.SetResult(Operation::kLoadDocumentKey, ZAV_OK);
+        CacheKeyBytes(std::vector<uint8_t>(fek_.begin(), fek_.begin() + c.keyLength), 1,
+                      Now() + 600);
+        if (c.offline == 0) {
+            backend_.Push(ServiceCall::kUnlockDocument, Answer::Transport(503));
+        }
+        EXPECT_EQ(Unlock(), c.expected);
+        EXPECT_EQ(header()->GetFEKLength(), 0u);
+        EXPECT_FALSE(header()->IsKeyCacheValid());
+        EXPECT_EQ(provider_.Operations(),
+                  (std::vector<Operation>{Operation::kLoadDocumentKey,
+                                          Operation::kRemoveDocumentKey}));
+    }
+}
+
+// The library's key pair is made by whichever unlock comes first; unlocks on other threads meanwhile
+// see no pair or the whole one, never a half-made or freed context.
+TEST_F(UnlockTest, FirstUnlocksFromSeveralThreadsShareOneWholeKeyPair) {
+    CleanupZAVLib();
+    ASSERT_EQ(LibraryState::SessionKey().rsaContext, nullptr);
+    Start(false);
+    AnswerPlainKey();
+    constexpr size_t kThreads = 6;
+    const std::vector<uint8_t> area = [this] {
+        std::vector<uint8_t> head(kHeaderAreaSize);
+        uint32_t length = static_cast<uint32_t>(head.size());
+        EXPECT_EQ(header()->WriteDocumentHead(head.data(), &length), ZAV_OK);
+        return head;
+    }();
+    std::vector<service_test::HeaderPtr> copies;
+    for (size_t i = 0; i < kThreads; ++i) {
+        ZAVDocumentHeader* copy = nullptr;
+        ASSERT_GT(ZAVGetFileInfoFromBuffer(area.data(), static_cast<uint32_t>(area.size()), &copy),
+                  ZAV_ERR_SERVICE_CLIENT);
+        copies.emplace_back(copy);
+    }
+    std::vector<ZAVerror> results(kThreads, ZAV_ERR_UNEXPECTED);
+    std::vector<RestCallData> blocks(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            results[i] = ZAVUnlockDocument(copies[i].get(), signIn_, &blocks[i]);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const std::string publicKey = LibraryState::SessionKey().publicKeyText;
+    ASSERT_NE(LibraryState::SessionKey().rsaContext, nullptr);
+    const std::vector<RecordedCall> calls = backend_.Calls(ServiceCall::kUnlockDocument);
+    ASSERT_EQ(calls.size(), kThreads);
+    for (size_t i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(results[i], ZAV_OK) << i;
+        EXPECT_EQ(copies[i]->GetFEKLength(), fek_.size()) << i;
+        EXPECT_EQ(std::string(calls[i].request->unlockPublicKey), publicKey) << i;
     }
 }
 

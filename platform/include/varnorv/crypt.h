@@ -145,8 +145,10 @@ VARNORV_API int32_t EncryptLastChunk(FEKContext* context, uint64_t index, const 
                                      uint32_t length, uint8_t* cipher, uint32_t* cipherLength);
 // Checks the chunk's tag in constant time; *ok = 0 on mismatch (and nothing is decrypted),
 // with a result of 0: a text that is not a chunk of this key, index and position (full or
-// last), including one of the wrong length, fails the check. The tag binds the nonce, the index
-// and whether the chunk is the last one, so reordered, dropped, cut and appended chunks fail.
+// last), including one of the wrong length, fails the check. The tag binds the nonce, the index,
+// whether the chunk is the last one and the IV of the stream's chunk 0, so reordered, dropped,
+// cut and appended chunks fail, and so do chunks of another stream under the same key. A stream
+// is therefore read from chunk 0 on, in order, on one context.
 // DecryptChunk reads the cipher chunk size of text and writes the plain chunk size; the last
 // chunk writes *plainLength bytes, at most the plain chunk size.
 VARNORV_API int32_t DecryptChunk(FEKContext* context, uint64_t index, const uint8_t* cipher,
