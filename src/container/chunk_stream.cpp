@@ -1,3 +1,4 @@
+#include "frame/result.h"
 #include "container/chunk_stream.h"
 
 #include <string.h>
@@ -13,7 +14,6 @@
 
 namespace {
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 bool IsQuote(int byte) { return byte == '"' || byte == '\''; }
 

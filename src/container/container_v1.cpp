@@ -1,3 +1,4 @@
+#include "frame/result.h"
 #include "container/container_v1.h"
 
 #include <string.h>
@@ -18,7 +19,6 @@ static_assert(kBufferStep % kContentUnit == 0, "buffer steps keep stream offsets
 // bytes per call; the cipher works unit by unit, so the grouping does not change the bytes.
 constexpr uint64_t kDirectRun = kBufferStep;
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 uint64_t RoundUpToUnit(uint64_t length) {
     return (length + kContentUnit - 1) / kContentUnit * kContentUnit;

@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "frame/result.h"
 #include "container/chunk_stream.h"
 #include "container/container_v1.h"
 #include "container/content_cipher.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 // The worker of the header's container version: version1 for major version 1, version2 for
 // major version 2.

@@ -1,3 +1,4 @@
+#include "frame/result.h"
 #include "container/envelope_head_check.h"
 
 #include <string.h>
@@ -11,7 +12,6 @@
 
 namespace {
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 // The records text of a header, or an empty view.
 std::string_view RecordsOf(const ZAVDocumentHeaderImpl* header) {

@@ -1,3 +1,4 @@
+#include "frame/result.h"
 #include "container/envelope_reader.h"
 
 #include <libxml/HTMLparser.h>
@@ -18,7 +19,6 @@
 
 namespace {
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 // HTML parser options: no blank nodes, no network access, no warnings or errors printed.
 constexpr int kHtmlParseOptions =

@@ -1,3 +1,4 @@
+#include "frame/result.h"
 #include "container/envelope_scanners.h"
 
 #include <libxml/xmlstring.h>
@@ -37,7 +38,6 @@ constexpr size_t kBodyTagLength = sizeof(kBodyTag) - 1;
 // FindContentValue wants this much behind "<input" before it looks for the name.
 constexpr size_t kMinInputRest = 4;
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 uint8_t LowerAscii(uint8_t byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<uint8_t>(byte - 'A' + 'a') : byte;

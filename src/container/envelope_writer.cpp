@@ -1,3 +1,4 @@
+#include "frame/result.h"
 #include "container/envelope_writer.h"
 
 #include <string.h>
@@ -19,7 +20,6 @@ namespace {
 
 using namespace envelope;
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 // Length of the SHA-1 digests that the envelope carries.
 constexpr uint32_t kSha1Length = 20;

@@ -1,3 +1,4 @@
+#include "frame/result.h"
 #include "container/recognition.h"
 
 #include <libxml/xmlstring.h>
@@ -17,7 +18,6 @@
 
 namespace {
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 uint32_t ReadWord(const uint8_t* data) {
     uint32_t word;

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "frame/result.h"
 #include "varnorv/rest_call_data.h"
 #include "varnorv/zav_error.h"
 
@@ -17,6 +18,3 @@ ZAVerror ResultMapping(int32_t result, const RestCallData* data);
 // The result of a client call that fills no result block (proxy settings, URL unescaping):
 // 0 is ZAV_OK, anything else goes through ResultMapping without a block.
 ZAVerror MapResultWithoutBlock(int32_t result);
-
-// Warnings count as success; only -20000 and below are failures.
-inline bool Succeeded(ZAVerror value) { return value > ZAV_ERR_SERVICE_CLIENT; }

@@ -1,4 +1,5 @@
 // Custom data, owner id and encryption channel of the version-2 header.
+#include "frame/result.h"
 #include "header/custom_data.h"
 
 #include <libxml/tree.h>
@@ -12,7 +13,6 @@
 
 namespace {
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 // Copies text and its NUL into buffer, which the caller has checked to be large enough.
 void CopyWithNul(const std::string& text, char* buffer) {

@@ -1,4 +1,5 @@
 // Lifecycle, generation and the envelope-related operations of the version-2 header object.
+#include "frame/result.h"
 #include "header/header_v2.h"
 
 #include <openssl/crypto.h>
@@ -27,7 +28,6 @@ constexpr uint64_t kFallbackContentFactor = 2;
 
 std::atomic<EnvelopeHeadWriter> g_envelopeHeadWriter{nullptr};
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 // Base64 text length of length bytes; 0 when the crypto library cannot say.
 uint64_t EncodedLength(size_t length) {

@@ -1,3 +1,4 @@
+#include "frame/result.h"
 #include "header/parser_v1.h"
 
 #include <libxml/parser.h>
@@ -21,7 +22,6 @@ using HeaderPtr = std::unique_ptr<ZAVDocumentHeaderImpl, HeaderRelease>;
 // the host's standard error.
 constexpr int kRecordsParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 ZAVDocumentHeaderImpl* Refuse(ZAVerror* status, ZAVerror code) {
     *status = code;

@@ -1,4 +1,5 @@
 // Writer, printer and reader of the version-2 records document, and its canonical form.
+#include "frame/result.h"
 #include "header/records_v2.h"
 
 #include <libxml/parser.h>
@@ -96,7 +97,6 @@ constexpr size_t kMaxTenantKeyIdLength = 256;
 // 16 upper-case hexadecimal digits and the NUL.
 constexpr size_t kNonceTextSize = 17;
 
-bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 
 // A document that cannot be sorted (one whose attributes sort behind its children, say) is
 // answered with a result code; the library writes no messages of its own.
