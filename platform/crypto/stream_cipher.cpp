@@ -30,8 +30,6 @@ using namespace varnorv::crypt;
 
 namespace {
 
-static_assert(XtsUnits::kUnitSize == VARNORV_CRYPT_UNIT, "mode-1 unit");
-
 using Direction = bool (StreamCipher::*)(const uint8_t*, size_t, uint8_t*, uint64_t);
 
 int32_t RunStream(FEKContext* context, const uint8_t* in, uint32_t length, uint8_t* out,

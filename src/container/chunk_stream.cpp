@@ -384,7 +384,7 @@ ZAVerror EnvelopeStream::DecryptFile(ZAVDocumentHeader* forHeader, FILE* in, FIL
     if (forHeader == nullptr || in == nullptr || out == nullptr || in == out) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror checked = CheckHeaderFor(forHeader, false);
+    const ZAVerror checked = CheckHeaderFor(forHeader, HeaderUse::kDecrypt);
     if (Failed(checked)) {
         return checked;
     }
@@ -438,7 +438,7 @@ namespace {
 // buffer need hold its exact plaintext only.
 ZAVerror DecryptSmallDocument(ZAVDocumentHeader* header, const uint8_t* in, uint32_t inLen,
                               uint8_t* out, uint32_t* outLen) {
-    const ZAVerror checked = CheckHeaderFor(header, false);
+    const ZAVerror checked = CheckHeaderFor(header, HeaderUse::kDecrypt);
     if (Failed(checked)) {
         return checked;
     }

@@ -43,6 +43,38 @@ void MakeFiller(uint8_t* dest, uint32_t count) {
     }
 }
 
+// Ends a buffer's content: pads the last take plaintext bytes at rest (fewer than a buffer
+// block) to whole units, encrypts them at streamOffset and appends them and the filler to out,
+// which holds *written bytes already and has room for capacity.
+ZAVerror WriteLastUnits(FEKContext* context, const uint8_t* rest, uint32_t take,
+                        uint64_t streamOffset, uint8_t* out, uint64_t capacity, uint64_t* written) {
+    uint8_t block[kBufferStep];
+    ScopedWipe<uint8_t[kBufferStep]> wipeBlock(block);
+    if (take != 0) {
+        memcpy(block, rest, take);
+    }
+    uint32_t padded = 0;
+    const ZAVerror result = PadLastBlock(block, take, &padded);
+    if (Failed(result)) {
+        return result;
+    }
+    if (Encrypt(context, block, padded, block, streamOffset) != 0) {
+        return ZAV_ERR_ENCRYPT;
+    }
+    if (*written + padded > capacity) {
+        return ZAV_ERR_PROCESSING_FAILED;
+    }
+    memcpy(out + *written, block, padded);
+    *written += padded;
+    const uint32_t filler = kContentUnit - (padded - take);
+    if (*written + filler > capacity) {
+        return ZAV_ERR_PROCESSING_FAILED;
+    }
+    MakeFiller(out + *written, filler);
+    *written += filler;
+    return ZAV_OK;
+}
+
 // fread gives a short count only at the end of the stream or on an error; only the first is an
 // end of the input.
 bool ReadFailed(FILE* in, size_t got, size_t asked) {
@@ -174,7 +206,7 @@ ZAVerror EncryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
     if (!work.Allocate(kFileStep)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
-    const ZAVerror status = WriteHeaderArea(header, work.data(), kFileStep);
+    const ZAVerror status = WriteHeaderArea(header, work.data(), kHeaderAreaSize);
     if (Failed(status)) {
         return status;
     }
@@ -184,7 +216,7 @@ ZAVerror EncryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
     if (fseeko(out, 0, SEEK_SET) != 0) {
         return ZAV_ERR_FILE_WRITE;
     }
-    if (!WriteAll(out, work.data(), std::min(contentOffset, kFileStep))) {
+    if (!WriteAll(out, work.data(), std::min(contentOffset, kHeaderAreaSize))) {
         return ZAV_ERR_FILE_WRITE;
     }
     if (fseeko(in, 0, SEEK_SET) != 0 || fseeko(out, contentOffset, SEEK_SET) != 0) {
@@ -210,7 +242,7 @@ ZAVerror DecryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
     if (in == nullptr || out == nullptr || in == out) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    ZAVerror result = CheckHeaderFor(header, false);
+    ZAVerror result = CheckHeaderFor(header, HeaderUse::kDecrypt);
     if (Failed(result)) {
         return result;
     }
@@ -250,7 +282,7 @@ ZAVerror EncryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
     if (header == nullptr || outLen == nullptr || (in == nullptr && inLen > 0)) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    ZAVerror result = CheckHeaderFor(header, true);
+    ZAVerror result = CheckHeaderFor(header, HeaderUse::kEncrypt);
     if (Failed(result)) {
         return result;
     }
@@ -280,43 +312,23 @@ ZAVerror EncryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
 
     uint64_t written = contentOffset;
     const uint64_t full = inLen / kBufferStep * uint64_t{kBufferStep};
-    if (written + full > capacity) {
-        result = ZAV_ERR_PROCESSING_FAILED;
-    } else {
-        uint64_t done = 0;
-        result =
-            RunUnits(&Encrypt, ZAV_ERR_ENCRYPT, cipher.get(), in, full, out + written, 0, &done);
-        written += done;
-    }
-    if (!Failed(result)) {
-        uint8_t block[kBufferStep];
-        ScopedWipe<uint8_t[kBufferStep]> wipeBlock(block);
-        const uint32_t take = static_cast<uint32_t>(inLen - full);
-        if (take != 0) {
-            memcpy(block, in + full, take);
-        }
-        uint32_t padded = 0;
-        result = PadLastBlock(block, take, &padded);
-        if (!Failed(result) && Encrypt(cipher.get(), block, padded, block, full) != 0) {
-            result = ZAV_ERR_ENCRYPT;
-        }
-        if (!Failed(result) && written + padded > capacity) {
-            result = ZAV_ERR_PROCESSING_FAILED;
-        }
-        if (!Failed(result)) {
-            memcpy(out + written, block, padded);
-            written += padded;
-            const uint32_t filler = kContentUnit - (padded - take);
-            if (written + filler > capacity) {
-                result = ZAV_ERR_PROCESSING_FAILED;
-            } else {
-                MakeFiller(out + written, filler);
-                written += filler;
+    ResultSink sink;
+    sink.Then([&] {
+            if (written + full > capacity) {
+                return ZAV_ERR_PROCESSING_FAILED;
             }
-        }
-    }
+            uint64_t done = 0;
+            const ZAVerror ran = RunUnits(&Encrypt, ZAV_ERR_ENCRYPT, cipher.get(), in, full,
+                                          out + written, 0, &done);
+            written += done;
+            return ran;
+        })
+        .Then([&] {
+            return WriteLastUnits(cipher.get(), in + full, static_cast<uint32_t>(inLen - full),
+                                  full, out, capacity, &written);
+        });
     *outLen = static_cast<uint32_t>(std::min(written, capacity));
-    return Failed(result) ? result : status;
+    return sink.ok() ? status : sink.result();
 }
 
 ZAVerror DecryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t inLen, uint8_t* out,
@@ -324,7 +336,7 @@ ZAVerror DecryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
     if (header == nullptr || in == nullptr || inLen == 0 || outLen == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    ZAVerror result = CheckHeaderFor(header, false);
+    ZAVerror result = CheckHeaderFor(header, HeaderUse::kDecrypt);
     if (Failed(result)) {
         return result;
     }
@@ -357,22 +369,28 @@ ZAVerror DecryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
     const uint64_t whole = plain / kContentUnit * kContentUnit;
     const uint8_t* cipherText = in + contentOffset;
     uint64_t written = 0;
-    result = RunUnits(&Decrypt, ZAV_ERR_DECRYPT, cipher.get(), cipherText, whole, out, 0, &written);
-    if (!Failed(result) && whole < plain) {
-        uint8_t unit[kContentUnit];
-        ScopedWipe<uint8_t[kContentUnit]> wipeUnit(unit);
-        if (Decrypt(cipher.get(), cipherText + whole, kContentUnit, unit, whole) != 0) {
-            result = ZAV_ERR_DECRYPT;
-        } else {
+    ResultSink sink;
+    sink.Then([&] {
+            return RunUnits(&Decrypt, ZAV_ERR_DECRYPT, cipher.get(), cipherText, whole, out, 0,
+                            &written);
+        })
+        .Then([&] {
+            if (whole == plain) {
+                return ZAV_OK;
+            }
+            uint8_t unit[kContentUnit];
+            ScopedWipe<uint8_t[kContentUnit]> wipeUnit(unit);
+            if (Decrypt(cipher.get(), cipherText + whole, kContentUnit, unit, whole) != 0) {
+                return ZAV_ERR_DECRYPT;
+            }
             memcpy(out + whole, unit, plain - whole);
             written = plain;
-        }
-    }
-    if (!Failed(result) && written < content - kContentUnit) {
-        result = ZAV_ERR_PROCESSING_FAILED;
-    }
+            return ZAV_OK;
+        })
+        .Then(
+            [&] { return written < content - kContentUnit ? ZAV_ERR_PROCESSING_FAILED : ZAV_OK; });
     *outLen = static_cast<uint32_t>(written);
-    return result;
+    return sink.result();
 }
 
 ZAVerror EncryptBufferFirstV1(EncryptStreamContext* ctx, ZAVDocumentHeader* header, uint8_t* out,
@@ -380,7 +398,7 @@ ZAVerror EncryptBufferFirstV1(EncryptStreamContext* ctx, ZAVDocumentHeader* head
     if (ctx == nullptr || header == nullptr || outLen == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    ZAVerror result = CheckHeaderFor(header, true);
+    ZAVerror result = CheckHeaderFor(header, HeaderUse::kEncrypt);
     if (Failed(result)) {
         return result;
     }
@@ -435,32 +453,8 @@ ZAVerror EncryptPiece(EncryptStreamContext* ctx, const uint8_t* in, uint32_t inL
     if (!last) {
         return ZAV_OK;
     }
-    uint8_t block[kContentUnit];
-    ScopedWipe<uint8_t[kContentUnit]> wipeBlock(block);
-    const uint32_t take = static_cast<uint32_t>(inLen - full);
-    if (take != 0) {
-        memcpy(block, in + full, take);
-    }
-    uint32_t padded = 0;
-    const ZAVerror result = PadLastBlock(block, take, &padded);
-    if (Failed(result)) {
-        return result;
-    }
-    if (Encrypt(ctx->fekContext, block, padded, block, ctx->plaintextOffset) != 0) {
-        return ZAV_ERR_ENCRYPT;
-    }
-    if (*written + padded > capacity) {
-        return ZAV_ERR_PROCESSING_FAILED;
-    }
-    memcpy(out + *written, block, padded);
-    *written += padded;
-    const uint32_t filler = kContentUnit - (padded - take);
-    if (*written + filler > capacity) {
-        return ZAV_ERR_PROCESSING_FAILED;
-    }
-    MakeFiller(out + *written, filler);
-    *written += filler;
-    return ZAV_OK;
+    return WriteLastUnits(ctx->fekContext, in + full, static_cast<uint32_t>(inLen - full),
+                          ctx->plaintextOffset, out, capacity, written);
 }
 
 }  // namespace

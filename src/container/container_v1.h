@@ -25,13 +25,13 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "header/container_header.h"
 #include "varnorv/encrypt_stream_context.h"
 #include "varnorv/interfaces.h"
 
-// The cipher unit: padding granularity, the held-back tail, the piece size of Next.
-constexpr uint32_t kContentUnit = 512;
-// Read and write size of the file workers, the size of their work buffer and of a header area.
-constexpr uint32_t kFileStep = 0x28000;
+// Read and write size of the file workers. Their one work buffer holds a step and, before the
+// content, the whole header area, so the step is the area's size.
+constexpr uint32_t kFileStep = kHeaderAreaSize;
 // Block size of the buffer workers.
 constexpr uint32_t kBufferStep = 4096;
 

@@ -1,17 +1,19 @@
 #include "container/content_cipher.h"
 
+#include "frame/result.h"
 #include "header/header_v1.h"
 
-ZAVerror CheckHeaderFor(ZAVDocumentHeader* header, bool encrypting) {
+ZAVerror CheckHeaderFor(ZAVDocumentHeader* header, HeaderUse use) {
     if (!header->IsValid()) {
         return ZAV_ERR_INVALID_HEADER;
     }
     // Both checks always store a failure when they refuse; the preset only guards against a
     // refusal that would otherwise pass as success.
     ZAVerror refusal = ZAV_ERR_NOT_READY;
-    const bool able = encrypting ? header->CanEncrypt(&refusal) : header->CanDecrypt(&refusal);
+    const bool able =
+        use == HeaderUse::kEncrypt ? header->CanEncrypt(&refusal) : header->CanDecrypt(&refusal);
     if (!able) {
-        return refusal > ZAV_ERR_SERVICE_CLIENT ? ZAV_ERR_NOT_READY : refusal;
+        return Succeeded(refusal) ? ZAV_ERR_NOT_READY : refusal;
     }
     return ZAV_OK;
 }

@@ -10,9 +10,12 @@
 #include "varnorv/crypt.h"
 #include "varnorv/interfaces.h"
 
+// The operation a header is checked for.
+enum class HeaderUse { kEncrypt, kDecrypt };
+
 // The header checks of an operation: ZAV_ERR_INVALID_HEADER for a header that is not valid,
-// else the code that CanEncrypt (encrypting) or CanDecrypt stores when it refuses, else ZAV_OK.
-ZAVerror CheckHeaderFor(ZAVDocumentHeader* header, bool encrypting);
+// else the code that CanEncrypt (kEncrypt) or CanDecrypt stores when it refuses, else ZAV_OK.
+ZAVerror CheckHeaderFor(ZAVDocumentHeader* header, HeaderUse use);
 
 // ZAV_ERR_BUFFER_TOO_SMALL when the header's server header is too large for a key-service
 // request, else ZAV_OK; checked once where an encryption starts, not for every piece.

@@ -43,7 +43,7 @@ ZAVerror ProbeBuffer(const uint8_t* in, uint32_t inLen) {
 
 ZAVerror ProbeFile(FILE* in) {
     ZAVDocumentHeader* probe = nullptr;
-    const ZAVerror recognised = ZAVGetFileInfo(in, &probe, false);
+    const ZAVerror recognised = ZAVGetFileInfo(in, &probe, /*withTemplate=*/false);
     if (probe != nullptr) {
         probe->Release();
     }
@@ -69,7 +69,7 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptFile(ZAVDocumentHeader* header, 
     if (Failed(result)) {
         return result;
     }
-    result = CheckHeaderFor(header, false);
+    result = CheckHeaderFor(header, HeaderUse::kDecrypt);
     if (Failed(result)) {
         return result;
     }
@@ -84,7 +84,7 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptFile(ZAVDocumentHeader* header, 
     if (Failed(result)) {
         return result;
     }
-    result = CheckHeaderFor(header, true);
+    result = CheckHeaderFor(header, HeaderUse::kEncrypt);
     if (Failed(result)) {
         return result;
     }

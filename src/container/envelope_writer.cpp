@@ -137,7 +137,8 @@ ZAVerror EnvelopeStream::OpenBuffers(Mode mode, ZAVDocumentHeader* forHeader, co
     if (encrypting ? (in == nullptr && inLen > 0) : (in == nullptr || inLen == 0)) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror able = CheckHeaderFor(forHeader, encrypting);
+    const ZAVerror able =
+        CheckHeaderFor(forHeader, encrypting ? HeaderUse::kEncrypt : HeaderUse::kDecrypt);
     if (Failed(able)) {
         return able;
     }
@@ -170,7 +171,7 @@ ZAVerror EnvelopeStream::OpenFirst(EncryptStreamContext* ctx, ZAVDocumentHeader*
         *outLen == 0) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror able = CheckHeaderFor(forHeader, true);
+    const ZAVerror able = CheckHeaderFor(forHeader, HeaderUse::kEncrypt);
     if (Failed(able)) {
         return able;
     }
@@ -194,7 +195,7 @@ ZAVerror EnvelopeStream::OpenNext(EncryptStreamContext* ctx, const uint8_t* in, 
     if (ctx->started == 0) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror able = CheckHeaderFor(ctx->header, true);
+    const ZAVerror able = CheckHeaderFor(ctx->header, HeaderUse::kEncrypt);
     if (Failed(able)) {
         return able;
     }
@@ -443,7 +444,7 @@ ZAVerror EnvelopeStream::EncryptFile(ZAVDocumentHeader* forHeader, FILE* in, FIL
     if (forHeader == nullptr || in == nullptr || out == nullptr || in == out) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror able = CheckHeaderFor(forHeader, true);
+    const ZAVerror able = CheckHeaderFor(forHeader, HeaderUse::kEncrypt);
     if (Failed(able)) {
         return able;
     }
@@ -531,7 +532,7 @@ ZAVerror PrintEnvelopeHead(EnvelopeStream* stream, ZAVDocumentHeader* header, ui
     if (stream == nullptr || header == nullptr || buf == nullptr || len == nullptr || *len == 0) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror able = CheckHeaderFor(header, true);
+    const ZAVerror able = CheckHeaderFor(header, HeaderUse::kEncrypt);
     if (Failed(able)) {
         return able;
     }

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <openssl/crypto.h>
 
+#include "frame/result.h"
 #include "frame/result_mapping.h"
 #include "varnorv/restclient.h"
 
@@ -81,9 +82,10 @@ ZAVerror InitZAVLib(ZAVCacheProvider* provider, uint8_t flag, uint8_t offline,
     clientFlag = flag;
     offlineMode = offline;
 
-    const int32_t started = initZAVRestClient(provider, flag, offline, configuration);
-    if (started <= ZAV_ERR_SERVICE_CLIENT) {
-        return static_cast<ZAVerror>(started);
+    const ZAVerror started =
+        static_cast<ZAVerror>(initZAVRestClient(provider, flag, offline, configuration));
+    if (Failed(started)) {
+        return started;
     }
 
     setConfiguration(configuration, 0, 0, 0,
@@ -92,7 +94,7 @@ ZAVerror InitZAVLib(ZAVCacheProvider* provider, uint8_t flag, uint8_t offline,
     // A warning from the proxy settings still means they were applied, so the client keeps
     // running; only a failure shuts it down again.
     const ZAVerror proxied = MapResultWithoutBlock(setProxySettings(proxySettings));
-    if (!Succeeded(proxied)) {
+    if (Failed(proxied)) {
         deinitZAVRestClient();
         return proxied;
     }

@@ -123,7 +123,7 @@ ZAVerror JudgeCached(ZAVServerInfo* cached, uint32_t version, uint32_t flags) {
     uint32_t usage = 0;
     const ZAVerror marker =
         ZAVGetHtmlTemplateVersionAndUsage(cached->GetHtmlTemplate(), &templateVersion, &usage);
-    if (!Succeeded(marker)) {
+    if (Failed(marker)) {
         return marker;
     }
     const uint32_t wantedUsage =
@@ -159,7 +159,7 @@ ZAVerror BuildFromSettings(SettingsAnswer& answer, const char* customerId, const
         out, static_cast<uint64_t>(time(nullptr)), customerId, domainId,
         WithoutScheme(settings.serverUrl), htmlTemplate.get(), settings.publicKey, settings.keyId,
         settings.version, extraText.get(), settings.extraText2, settings.entryList);
-    if (!Succeeded(made)) {
+    if (Failed(made)) {
         return made;
     }
     if ((version != 0 && settings.version != version) ||
@@ -238,7 +238,7 @@ ZAVerror ZAVGetServerInfoWithVersionEx(const char* customerId, const char* domai
         }
     }
 
-    if (!Succeeded(result) && *out != nullptr) {
+    if (Failed(result) && *out != nullptr) {
         (*out)->Release();
         *out = nullptr;
     }

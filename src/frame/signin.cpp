@@ -12,18 +12,35 @@
 #include "varnorv/restclient.h"
 #include "varnorv/varnorv.h"
 
-const RefreshTrigger kRefreshTriggers[4] = {
-    {RefreshCaller::kPermissionCheck, true, {ZAV_ERR_TOKEN_EXPIRED}, 1, false},
-    {RefreshCaller::kServerInfoFetch, true, {}, 0, true},
-    {RefreshCaller::kUnlock, true, {ZAV_ERR_TOKEN_EXPIRED, ZAV_ERR_INVALID_TOKEN}, 2, true},
-    {RefreshCaller::kRegistration,
-     false,
-     {ZAV_ERR_TOKEN_EXPIRED, ZAV_ERR_INVALID_TOKEN, ZAV_ERR_HTTP_UNAUTHORIZED},
-     3,
-     true},
+namespace {
+
+// One row per caller, at its caller's index.
+constexpr RefreshTrigger kRefreshTriggers[] = {
+    {RefreshCaller::kPermissionCheck, RefreshOn::kErrorAnswer, MappedTo(ZAV_ERR_TOKEN_EXPIRED),
+     AfterRefresh::kNoRetry},
+    {RefreshCaller::kServerInfoFetch, RefreshOn::kErrorAnswer, MappedTo(),
+     AfterRefresh::kRetryOnce},
+    {RefreshCaller::kUnlock, RefreshOn::kErrorAnswer,
+     MappedTo(ZAV_ERR_TOKEN_EXPIRED, ZAV_ERR_INVALID_TOKEN), AfterRefresh::kRetryOnce},
+    {RefreshCaller::kRegistration, RefreshOn::kAnyFailure,
+     MappedTo(ZAV_ERR_TOKEN_EXPIRED, ZAV_ERR_INVALID_TOKEN, ZAV_ERR_HTTP_UNAUTHORIZED),
+     AfterRefresh::kRetryOnce},
 };
 
-namespace {
+// A row for each caller, each at its caller's index, since TriggerOf looks a caller up by it.
+constexpr bool RefreshTriggersInOrder() {
+    constexpr size_t rows = sizeof(kRefreshTriggers) / sizeof(kRefreshTriggers[0]);
+    if (rows != static_cast<size_t>(RefreshCaller::kRegistration) + 1) {
+        return false;
+    }
+    for (size_t i = 0; i < rows; ++i) {
+        if (static_cast<size_t>(kRefreshTriggers[i].caller) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RefreshTriggersInOrder(), "kRefreshTriggers is indexed by RefreshCaller");
 
 // Text blocks of a UUID sent to getUserCapabilities: the 36-character text and its NUL.
 constexpr size_t kUuidTextBlockSize = UUID_TEXT_LENGTH + 1;
@@ -145,7 +162,7 @@ ZAVerror FromCache(ZAVCacheProvider* provider, ZAVServerInfo* server, const char
                    ZAVAuthenticationInfo** out) {
     *out = nullptr;
     const ZAVerror result = provider->GetAuthenticationInfo(server, userName, out);
-    if (!Succeeded(result) && *out != nullptr) {
+    if (Failed(result) && *out != nullptr) {
         (*out)->Release();
         *out = nullptr;
     }
@@ -159,21 +176,23 @@ bool StartsRefresh(RefreshCaller caller, int32_t clientResult, ZAVerror mapped) 
     if (clientResult == 0) {
         return false;
     }
-    if (trigger.errorAnswerOnly && clientResult != VARNORV_REST_ERROR_ANSWER) {
+    if (trigger.startsOn == RefreshOn::kErrorAnswer && clientResult != VARNORV_REST_ERROR_ANSWER) {
         return false;
     }
-    if (trigger.codeCount == 0) {
+    if (trigger.codes.count == 0) {
         return true;
     }
-    for (size_t i = 0; i < trigger.codeCount; ++i) {
-        if (trigger.codes[i] == mapped) {
+    for (size_t i = 0; i < trigger.codes.count; ++i) {
+        if (trigger.codes.list[i] == mapped) {
             return true;
         }
     }
     return false;
 }
 
-bool RetriesAfterRefresh(RefreshCaller caller) { return TriggerOf(caller).retries; }
+bool RetriesAfterRefresh(RefreshCaller caller) {
+    return TriggerOf(caller).after == AfterRefresh::kRetryOnce;
+}
 
 int32_t RefreshAndPersist(ZAVAuthenticationInfo* signIn, uint8_t flag, RestCallData* data) {
     ZAVAuthenticationInfoImpl* impl = AsImpl(signIn);
@@ -258,7 +277,7 @@ ZAVerror ZAVGetCurrentAuthenticationInfo(ZAVServerInfo* server, ZAVAuthenticatio
     }
     const ZAVerror cached = FromCache(provider, server, nullptr, out);
     ZAVAuthenticationInfo* signIn = *out;
-    if (!Succeeded(cached) || signIn == nullptr) {
+    if (Failed(cached) || signIn == nullptr) {
         return cached;
     }
 

@@ -39,18 +39,35 @@ enum class RefreshCaller : uint8_t {
     kRegistration,
 };
 
-struct RefreshTrigger {
-    RefreshCaller caller;
-    // Only an error answer of the service (-101) starts it; otherwise any failure does.
-    bool errorAnswerOnly;
-    // Mapped results that start it; an empty list means any.
-    ZAVerror codes[3];
-    size_t codeCount;
-    // Whether the failed call is repeated once after a successful refresh.
-    bool retries;
+// Which client results of the failed call may start the refresh.
+enum class RefreshOn : uint8_t {
+    kErrorAnswer,  // only an error answer of the service (-101)
+    kAnyFailure,
 };
 
-extern const RefreshTrigger kRefreshTriggers[4];
+// The mapped results that start the refresh; none listed means any.
+struct RefreshCodes {
+    ZAVerror list[3];
+    size_t count;
+};
+
+template <class... Codes>
+constexpr RefreshCodes MappedTo(Codes... codes) {
+    return RefreshCodes{{codes...}, sizeof...(codes)};
+}
+
+// What follows a successful refresh.
+enum class AfterRefresh : uint8_t {
+    kNoRetry,
+    kRetryOnce,  // the failed call is repeated once
+};
+
+struct RefreshTrigger {
+    RefreshCaller caller;
+    RefreshOn startsOn;
+    RefreshCodes codes;
+    AfterRefresh after;
+};
 
 // Whether the failed call's client result (with its block's mapping) starts the refresh.
 bool StartsRefresh(RefreshCaller caller, int32_t clientResult, ZAVerror mapped);

@@ -28,14 +28,17 @@ struct ParserCtxtFree {
 };
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 
+// Which of libxml2's two parsers a text is read with.
+enum class Markup { kXml, kHtml };
+
 // A parser context of its own for a text of length bytes, whose messages are dropped; null when
 // the text is too long for libxml2 or no context can be made.
-ParserCtxtPtr QuietContext(size_t length, bool html) {
+ParserCtxtPtr QuietContext(size_t length, Markup markup) {
     if (length > static_cast<size_t>(INT_MAX)) {
         return nullptr;
     }
     xmlInitParser();
-    ParserCtxtPtr context(html ? htmlNewParserCtxt() : xmlNewParserCtxt());
+    ParserCtxtPtr context(markup == Markup::kHtml ? htmlNewParserCtxt() : xmlNewParserCtxt());
     if (context) {
         context->sax->serror = DropMessage;
     }
@@ -45,7 +48,7 @@ ParserCtxtPtr QuietContext(size_t length, bool html) {
 }  // namespace
 
 XmlDocPtr ReadOutsideXml(const char* text, size_t length, int options) {
-    ParserCtxtPtr context = QuietContext(length, false);
+    ParserCtxtPtr context = QuietContext(length, Markup::kXml);
     if (!context) {
         return nullptr;
     }
@@ -62,7 +65,7 @@ XmlDocPtr ReadOutsideXml(const char* text, size_t length, int options) {
 }
 
 XmlDocPtr ReadOutsideHtml(const char* text, size_t length, int options) {
-    ParserCtxtPtr context = QuietContext(length, true);
+    ParserCtxtPtr context = QuietContext(length, Markup::kHtml);
     if (!context) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "frame/result.h"
 #include "header/header_v1.h"
 #include "varnorv/crypt.h"
 
@@ -55,7 +56,7 @@ ZAVerror ZAVDocumentHeaderImpl::UpdateLayout() {
     // nothing to protect yet; WriteBody writes exactly that.
     const uint64_t blockSize = recoveryData.empty() ? 0 : recoverySize;
     containerHeader.bodyLength = SaturateToField(bodyWithoutBlock + blockSize);
-    return built <= ZAV_ERR_SERVICE_CLIENT ? ZAV_WARN_NO_RECOVERY_BLOCK : built;
+    return Failed(built) ? ZAV_WARN_NO_RECOVERY_BLOCK : built;
 }
 
 bool ZAVDocumentHeaderImpl::LayoutMatchesBody() {
@@ -135,7 +136,7 @@ ZAVerror ZAVDocumentHeaderImpl::WriteDocumentHead(uint8_t* buffer, uint32_t* len
     }
     uint32_t bodyLength = *length - kContainerHeaderSize;
     const ZAVerror result = WriteBody(buffer + kContainerHeaderSize, &bodyLength);
-    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(result)) {
         return result;
     }
     memcpy(buffer, &containerHeader, kContainerHeaderSize);

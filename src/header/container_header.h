@@ -34,6 +34,8 @@
 
 #include <type_traits>
 
+#include "varnorv/crypt.h"
+
 struct ContainerHeader {
     uint32_t magic1;
     uint32_t magic2;
@@ -84,6 +86,10 @@ constexpr uint32_t kHeaderVersion2 = 0x00020000;
 constexpr uint32_t MajorVersion(uint32_t version) { return version >> 16; }
 // Size of a version-1 header area, which is also where the content begins.
 constexpr uint32_t kHeaderAreaSize = 0x28000;
+// The crypto library's mode-1 unit, which the version-1 content is encrypted in: the padding
+// grain of the content, the extra unit that ends every container, and the grain of the
+// recovery data.
+constexpr uint32_t kContentUnit = VARNORV_CRYPT_UNIT;
 // What follows the records XML: a NUL and "-->".
 constexpr uint8_t kXmlClosing[4] = {0x00, 0x2d, 0x2d, 0x3e};
 constexpr uint32_t kXmlClosingSize = sizeof(kXmlClosing);

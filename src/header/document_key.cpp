@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 #include <string.h>
 
+#include "frame/result.h"
 #include "header/header_v1.h"
 #include "varnorv/crypt.h"
 
@@ -269,7 +270,7 @@ ZAVerror ZAVDocumentHeaderImpl::ImportKeyBlock(const uint8_t* buffer, uint32_t l
     ScopedWipe<KeyBlock> wipeSaved(saved);
     memcpy(&keyBlock, buffer + kExportKeyBlockOffset, sizeof(keyBlock));
     const ZAVerror result = BuildRecoveryData();
-    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(result)) {
         keyBlock = saved;
         BuildRecoveryData();
     }

@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "frame/result.h"
 #include "header/container_header.h"
 #include "header/custom_data.h"
 #include "header/header_v1.h"
@@ -70,15 +71,15 @@ void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* name
     encryptionTime = static_cast<int64_t>(time(nullptr));
 
     status = GenerateFEK();
-    if (status <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(status)) {
         return;
     }
     status = WrapFEK(server->GetPublicKey());
-    if (status <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(status)) {
         return;
     }
     status = SerializeRecords();
-    if (status <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(status)) {
         return;
     }
     // Laid out once more, so that the status carries the layout's warning.

@@ -8,12 +8,10 @@
 #include <utility>
 
 #include "frame/release_object.h"
+#include "frame/result.h"
 #include "varnorv/crypt.h"
 
 namespace {
-
-// The extra cipher unit that ends every version-1 container, behind its content.
-constexpr uint64_t kV1TrailingUnit = kV1PlainChunkSize;
 
 // Length of a NUL-terminated text in a buffer that may hold zeros behind it.
 size_t TextLength(const SecureBuffer& buffer) {
@@ -83,8 +81,8 @@ void ZAVDocumentHeaderImpl::ClearRegistrationAttributes() {
 }
 
 bool ZAVDocumentHeaderImpl::IsValid() {
-    if (status <= ZAV_ERR_SERVICE_CLIENT || name.empty() || encryptedFek.empty() ||
-        containerHeader.xmlLength == 0 || recordsXml.empty()) {
+    if (Failed(status) || name.empty() || encryptedFek.empty() || containerHeader.xmlLength == 0 ||
+        recordsXml.empty()) {
         return false;
     }
     const uint32_t length = static_cast<uint32_t>(TextLength(recordsXml));
@@ -169,7 +167,7 @@ ZAVerror ZAVDocumentHeaderImpl::SetFEK(const uint8_t* fek, int32_t length, uint6
     }
     const ZAVerror copied = CopyFEK(fek, length);
     keyBlock.keyTime = keyTime;
-    if (copied <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(copied)) {
         return copied;
     }
     // A key that does not reproduce the signature stays installed; the caller sees the answer
@@ -248,7 +246,7 @@ uint32_t ZAVDocumentHeaderImpl::GetRecordsXml(char* buffer, uint32_t bufferLengt
     if (err != nullptr) {
         *err = code;
     }
-    return code <= ZAV_ERR_SERVICE_CLIENT ? 0 : length;
+    return Failed(code) ? 0 : length;
 }
 
 uint32_t ZAVDocumentHeaderImpl::GetMaxHeaderSize() { return kHeaderAreaSize; }
@@ -261,13 +259,13 @@ void ZAVDocumentHeaderImpl::Release() { ReleaseObject(this); }
 
 const char* ZAVDocumentHeaderImpl::GetVersionString() { return versionText.c_str(); }
 
-uint32_t ZAVDocumentHeaderImpl::GetPlainChunkSize() { return kV1PlainChunkSize; }
+uint32_t ZAVDocumentHeaderImpl::GetPlainChunkSize() { return kContentUnit; }
 
 uint32_t ZAVDocumentHeaderImpl::GetDecryptedSize(uint32_t protectedLength) {
     if (!IsValid()) {
         return 0;
     }
-    const uint64_t overhead = static_cast<uint64_t>(GetContentOffset()) + kV1TrailingUnit;
+    const uint64_t overhead = static_cast<uint64_t>(GetContentOffset()) + kContentUnit;
     if (overhead > protectedLength) {
         return 0;
     }
@@ -278,8 +276,7 @@ uint32_t ZAVDocumentHeaderImpl::GetEncryptedSize(uint32_t plainLength) {
     if (!IsValid()) {
         return 0;
     }
-    const uint64_t total =
-        static_cast<uint64_t>(GetContentOffset()) + kV1TrailingUnit + plainLength;
+    const uint64_t total = static_cast<uint64_t>(GetContentOffset()) + kContentUnit + plainLength;
     // A size past 32 bits cannot be answered; a wrapped one would make the caller's buffer too
     // small.
     if (total > UINT32_MAX) {
@@ -316,7 +313,7 @@ void ZAVDocumentHeaderImpl::BuildBlob() {
 
 ZAVerror ZAVDocumentHeaderImpl::SerializeRecords() {
     const ZAVerror result = RebuildRecords();
-    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(result)) {
         DropRecords();
     }
     return result;
@@ -331,12 +328,12 @@ ZAVerror ZAVDocumentHeaderImpl::RebuildRecords() {
     xmlDoc* built = nullptr;
     ZAVerror result = BuildRecordsDocument(&built);
     XmlDocPtr document(built);
-    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(result)) {
         return result;
     }
     // Records whose server header no request can carry would never be registered or unlocked.
     result = CheckServerHeaderFits(document.get());
-    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(result)) {
         return result;
     }
     xmlChar* text = nullptr;
@@ -351,7 +348,7 @@ ZAVerror ZAVDocumentHeaderImpl::RebuildRecords() {
         OPENSSL_cleanse(text, textLength > 0 ? static_cast<size_t>(textLength) : 0);
         xmlFree(text);
     }
-    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(result)) {
         return result;
     }
     recordsXml = std::move(dumped);
@@ -366,7 +363,7 @@ ZAVerror ZAVDocumentHeaderImpl::RebuildRecords() {
 ZAVerror ZAVDocumentHeaderImpl::CheckServerHeaderFits(xmlDoc* records) {
     size_t length = 0;
     const ZAVerror measured = MeasureServerHeader(records, &length);
-    if (measured <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(measured)) {
         return measured;
     }
     return length > kMaxServerHeaderLength ? ZAV_ERR_BUFFER_TOO_SMALL : ZAV_OK;

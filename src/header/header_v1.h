@@ -62,8 +62,6 @@ static_assert(kMaxServerHeaderLength == 3069, "4,092 Base64 characters and a NUL
 
 // Version text of a version-1 header.
 constexpr char kVersionTextV1[] = "01.01";
-// Unit of the version-1 content cipher; one extra unit ends every version-1 container.
-constexpr uint32_t kV1PlainChunkSize = 512;
 
 class ZAVDocumentHeaderImpl;
 struct V1HeaderTexts;

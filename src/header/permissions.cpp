@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "frame/result.h"
 #include "header/custom_data.h"
 #include "header/header_v1.h"
 #include "header/signature.h"
@@ -90,7 +91,7 @@ ZAVerror ZAVDocumentHeaderImpl::SetTag(const char* newTag) {
         BuildBlob();
         std::string newSignature;
         const ZAVerror signed_ = ComputeSignature(&newSignature, kSignatureKindSha384);
-        if (signed_ <= ZAV_ERR_SERVICE_CLIENT) {
+        if (Failed(signed_)) {
             tag = savedTag;
             tagBase64 = savedTagBase64;
             blob = savedBlob;
@@ -109,7 +110,7 @@ ZAVerror ZAVDocumentHeaderImpl::SetTag(const char* newTag) {
             signature.swap(savedSignature);
             return rebuilt;
         }
-        if (rebuilt <= ZAV_ERR_SERVICE_CLIENT) {
+        if (Failed(rebuilt)) {
             DropRecords();
         }
         return signed_;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "frame/result.h"
 #include "frame/xml_util.h"
 #include "header/header_v1.h"
 #include "header/signature.h"
@@ -241,13 +242,13 @@ ZAVerror ZAVDocumentHeaderImpl::BuildRecordsDocument(xmlDoc** out) {
     }
     if (encryptedFek.empty()) {
         const ZAVerror wrapped = WrapFEK(serverInfo.GetPublicKey());
-        if (wrapped <= ZAV_ERR_SERVICE_CLIENT) {
+        if (Failed(wrapped)) {
             return wrapped;
         }
     }
     if (signature.empty()) {
         const ZAVerror signedResult = ComputeSignature(&signature, kSignatureKindSha384);
-        if (signedResult <= ZAV_ERR_SERVICE_CLIENT) {
+        if (Failed(signedResult)) {
             return signedResult;
         }
     }
@@ -309,7 +310,7 @@ ZAVerror ZAVDocumentHeaderImpl::ParseRecords(xmlDoc* document) {
                         &uuid);
         recordStatus = ParseBlob(text(kFieldBlob));
         versionText = kVersionTextV1;
-        if (recordStatus <= ZAV_ERR_SERVICE_CLIENT) {
+        if (Failed(recordStatus)) {
             return recordStatus;
         }
         taken = true;
@@ -330,7 +331,7 @@ ZAVerror ZAVDocumentHeaderImpl::PrintServerHeader(char* buffer, uint32_t* length
             return ZAV_ERR_NO_FEK;
         }
         const ZAVerror wrapped = WrapFEK(serverInfo.GetPublicKey());
-        if (wrapped <= ZAV_ERR_SERVICE_CLIENT) {
+        if (Failed(wrapped)) {
             return wrapped;
         }
         // The blob changed, so a signature made over the old one no longer holds.
@@ -342,7 +343,7 @@ ZAVerror ZAVDocumentHeaderImpl::PrintServerHeader(char* buffer, uint32_t* length
             encryptionTime = static_cast<int64_t>(::time(nullptr));
         }
         const ZAVerror signedResult = ComputeSignature(&signature, kSignatureKindSha384);
-        if (signedResult <= ZAV_ERR_SERVICE_CLIENT) {
+        if (Failed(signedResult)) {
             return signedResult;
         }
     }

@@ -54,21 +54,19 @@ static_assert(offsetof(RecoveryBlockHead, dataCrc) == 12, "data CRC at 12");
 
 constexpr uint32_t kRecoveryMagic = 0xc3a1b200;
 constexpr uint32_t kRecoveryHeadSize = sizeof(RecoveryBlockHead);
-// The data is whole units of the version-1 content cipher.
-constexpr uint32_t kRecoveryUnit = VARNORV_CRYPT_UNIT;
 // Length of the recovery key.
 constexpr uint32_t kRecoveryKeyLength = 32;
 // The environment variable that names the settings file.
 constexpr char kRecoveryFileVariable[] = "VARNORV_RECOVERY_FILE";
 
-static_assert(kRecoveryUnit == 512, "recovery data is a multiple of 512 bytes");
+static_assert(kContentUnit == 512, "recovery data is a multiple of 512 bytes");
 
 // Size of the block for a records XML text of xmlLength bytes; in 64 bits, since a text close to
 // 4 GiB gives a block beyond 32 bits.
 inline uint64_t RecoveryBlockSizeFor(uint32_t xmlLength) {
     const uint64_t plain = static_cast<uint64_t>(xmlLength) + kContainerHeaderSize + 1;
-    const uint64_t units = (plain + kRecoveryUnit - 1) / kRecoveryUnit;
-    return units * kRecoveryUnit + kRecoveryHeadSize;
+    const uint64_t units = (plain + kContentUnit - 1) / kContentUnit;
+    return units * kContentUnit + kRecoveryHeadSize;
 }
 
 // Whether the available bytes at data begin with a usable block: head and data inside them, the

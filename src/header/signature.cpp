@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "frame/result.h"
 #include "header/header_v1.h"
 
 namespace {
@@ -133,7 +134,7 @@ ZAVerror ZAVDocumentHeaderImpl::VerifySignature() {
 ZAVerror ZAVDocumentHeaderImpl::CheckSignatureOfKind(int32_t kind) {
     std::string computed;
     const ZAVerror result = ComputeSignature(&computed, kind);
-    if (result <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(result)) {
         return result;
     }
     if (computed.size() != signature.size() ||

@@ -134,7 +134,7 @@ ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo, ZAVDocume
         return ZAV_ERR_OUT_OF_MEMORY;
     }
     const ZAVerror status = converted->GetStatus();
-    if (!Succeeded(status)) {
+    if (Failed(status)) {
         converted->Release();
         *out = nullptr;
         return status;

@@ -230,7 +230,7 @@ ZAVerror ZAVAuthorizeEditAccess(ZAVServerInfo* server, ZAVAuthenticationInfo* au
         return ZAV_ERR_NOT_SUPPORTED;
     }
     const ZAVerror registered = RegisterHeader(document, authInfo, 1, rcd);
-    if (!Succeeded(registered)) {
+    if (Failed(registered)) {
         return registered;
     }
 
@@ -241,7 +241,7 @@ ZAVerror ZAVAuthorizeEditAccess(ZAVServerInfo* server, ZAVAuthenticationInfo* au
     uint32_t capabilities = 0;
     const ZAVerror checked = ZAVCheckPermissions(server, authInfo, headers, count, &capabilities,
                                                  permissions.get(), rcd);
-    if (!Succeeded(checked)) {
+    if (Failed(checked)) {
         return checked;
     }
     bool granted = false;
@@ -260,7 +260,7 @@ ZAVerror ZAVAuthorizeEditAccess(ZAVServerInfo* server, ZAVAuthenticationInfo* au
 ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader* header, ZAVAuthenticationInfo* authInfo,
                                   ZAVEditAccessParams& params, RestCallData* rcd) {
     const ZAVerror registered = RegisterHeader(header, authInfo, 0, rcd);
-    if (!Succeeded(registered)) {
+    if (Failed(registered)) {
         return registered;
     }
     // Once the document is registered, what is missing for edit access is only a warning.
@@ -269,7 +269,7 @@ ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader* header, ZAVAuthenticationIn
     uint32_t permission = 0;
     const ZAVerror checked = ZAVCheckPermissions(header->GetServerInfo(), authInfo, documents, 1,
                                                  &capabilities, &permission, rcd);
-    if (!Succeeded(checked) || permission != kEditPermission) {
+    if (Failed(checked) || permission != kEditPermission) {
         return ZAV_WARN_NO_EDIT_ACCESS;
     }
     const ZAVDocumentHeader* readOnly[1] = {header};

@@ -171,7 +171,7 @@ ZAVerror RegisterHeader(ZAVDocumentHeader* header, ZAVAuthenticationInfo* authIn
         return ZAV_ERR_SERVER_MISMATCH;
     }
     const ZAVerror filled = FillRequestClientInfo(header, &request, nullptr);
-    if (!Succeeded(filled)) {
+    if (Failed(filled)) {
         return filled;
     }
     FillRegistrationTexts(header, &request);

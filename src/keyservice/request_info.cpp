@@ -7,6 +7,7 @@
 #include <new>
 
 #include "frame/library_state.h"
+#include "frame/result.h"
 #include "varnorv/os.h"
 
 namespace {
@@ -91,7 +92,7 @@ ZAVerror FillRequestClientInfo(ZAVDocumentHeader* header, DocumentRequest* reque
     char serverHeader[kServerHeaderBufferSize];
     uint32_t serverHeaderLength = sizeof(serverHeader);
     const ZAVerror printed = header->PrintServerHeader(serverHeader, &serverHeaderLength);
-    if (printed <= ZAV_ERR_SERVICE_CLIENT) {
+    if (Failed(printed)) {
         return printed;
     }
     // A text that fills the buffer has no NUL after it.

@@ -51,7 +51,7 @@ ZAVerror UnlockOffline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn)
         return ZAV_ERR_NO_CACHE_PROVIDER;
     }
     const ZAVerror loaded = provider->LoadDocumentKey(signIn, header);
-    if (!Succeeded(loaded)) {
+    if (Failed(loaded)) {
         return loaded;
     }
     if (HoldsUsableCachedKey(header)) {
@@ -98,7 +98,7 @@ ZAVerror InstallAndKeep(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn
                         const UnlockResponse& response, const UnlockSessionKey& sessionKey) {
     const ZAVerror installed =
         InstallUnlockedKey(header, response, static_cast<int64_t>(time(nullptr)), sessionKey);
-    if (!Succeeded(installed)) {
+    if (Failed(installed)) {
         return installed;
     }
     ZAVCacheProvider* provider = LibraryState::CacheProvider();
@@ -114,7 +114,7 @@ ZAVerror UnlockOnline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn, 
 
     DocumentRequest request;
     const ZAVerror filled = FillRequestClientInfo(header, &request, sessionKey.publicKeyText);
-    if (!Succeeded(filled)) {
+    if (Failed(filled)) {
         return filled;
     }
 
@@ -182,7 +182,7 @@ ZAVerror InstallUnlockedKey(ZAVDocumentHeader* header, const UnlockResponse& res
 
     const ZAVerror installed =
         header->SetFEK(key, static_cast<int32_t>(keyLength), static_cast<uint64_t>(now));
-    if (!Succeeded(installed)) {
+    if (Failed(installed)) {
         return installed;
     }
     const uint8_t* granted = response.permissionBytes;
