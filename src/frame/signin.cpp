@@ -30,7 +30,7 @@ constexpr RefreshTrigger kRefreshTriggers[] = {
 // A row for each caller, each at its caller's index, since TriggerOf looks a caller up by it.
 constexpr bool RefreshTriggersInOrder() {
     constexpr size_t rows = sizeof(kRefreshTriggers) / sizeof(kRefreshTriggers[0]);
-    if (rows != static_cast<size_t>(RefreshCaller::kRegistration) + 1) {
+    if (rows != static_cast<size_t>(RefreshCaller::kCallerCount)) {
         return false;
     }
     for (size_t i = 0; i < rows; ++i) {

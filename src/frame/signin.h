@@ -37,6 +37,7 @@ enum class RefreshCaller : uint8_t {
     kServerInfoFetch,
     kUnlock,
     kRegistration,
+    kCallerCount,  // not a caller: how many there are, so the trigger table is checked whole
 };
 
 // Which client results of the failed call may start the refresh.
