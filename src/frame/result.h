@@ -10,8 +10,11 @@
 constexpr bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 constexpr bool Succeeded(ZAVerror result) { return !Failed(result); }
 constexpr bool IsWarning(ZAVerror result) {
-    return result < ZAV_OK && result > ZAV_ERR_SERVICE_CLIENT;
+    return result <= ZAV_WARN_KEY_NOT_CACHED && result > ZAV_ERR_SERVICE_CLIENT;
 }
+static_assert(IsWarning(ZAV_WARN_KEY_NOT_CACHED) && !IsWarning(ZAV_OK) &&
+                  !IsWarning(ZAV_ERR_SERVICE_CLIENT) && Succeeded(ZAV_WARN_KEY_NOT_CACHED),
+              "the warnings are -10000 .. -19999, counted as success");
 
 // A status that sticks at the first failure: each step runs only while none failed before it, so
 // a writer of many steps reads straight down instead of testing after each one. The result is
