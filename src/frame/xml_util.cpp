@@ -14,6 +14,7 @@ constexpr char kDumpEncoding[] = "UTF-8";
 
 // The messages of one parse have no reader: the callers answer the failure with their own code.
 void DropMessage(void* /*context*/, xmlErrorPtr /*error*/) {}
+void DropGenericMessage(void* /*context*/, const char* /*format*/, ...) {}
 
 // Marks the parse as refused and stops it where the declaration's internal subset would begin.
 void RefuseDocumentType(void* context, const xmlChar* /*name*/, const xmlChar* /*externalId*/,
@@ -117,9 +118,24 @@ ZAVerror NewDocument(const char* rootElement, XmlDocPtr* document, xmlNode** roo
     return ZAV_OK;
 }
 
+QuietThreadMessages::QuietThreadMessages()
+    : generic_(xmlGenericError),
+      genericContext_(xmlGenericErrorContext),
+      structured_(xmlStructuredError),
+      structuredContext_(xmlStructuredErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, DropGenericMessage);
+    xmlSetStructuredErrorFunc(nullptr, DropMessage);
+}
+
+QuietThreadMessages::~QuietThreadMessages() {
+    xmlSetGenericErrorFunc(genericContext_, generic_);
+    xmlSetStructuredErrorFunc(structuredContext_, structured_);
+}
+
 ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length) {
     xmlChar* dumped = nullptr;
     int dumpedLength = 0;
+    QuietThreadMessages quiet;
     xmlDocDumpMemoryEnc(document, &dumped, &dumpedLength, kDumpEncoding);
     text->reset(dumped);
     if (dumped == nullptr || dumpedLength <= 0) {

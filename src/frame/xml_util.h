@@ -7,6 +7,7 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlstring.h>
 #include <stddef.h>
 
@@ -73,8 +74,26 @@ XmlDocPtr ReadOutsideXml(const char* text, size_t length, int options);
 // as UTF-8 whatever a meta element declares.
 XmlDocPtr ReadOutsideHtml(const char* text, size_t length, int options);
 
+// Keeps the libxml2 messages raised on this thread while it lives away from the host's standard
+// error. A serialiser has no parser context whose handler could take its messages; libxml2 keeps
+// its generic and structured handlers per thread, so swapping them for the guard's life changes
+// nothing for other threads or the process, and the caller's own handlers come back at the end.
+class QuietThreadMessages {
+  public:
+    QuietThreadMessages();
+    ~QuietThreadMessages();
+    QuietThreadMessages(const QuietThreadMessages&) = delete;
+    QuietThreadMessages& operator=(const QuietThreadMessages&) = delete;
+
+  private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
 // The UTF-8 dump of document, with its declaration and no indentation, in *text and its length in
-// *length; -30012 when libxml2 gives no text.
+// *length; -30012 when libxml2 gives no text. Its messages stay quiet (QuietThreadMessages).
 ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length);
 
 }  // namespace xml_util
