@@ -43,15 +43,6 @@ constexpr char kFileEncodingAlgorithm[] = "UTF-8/Base64";
 constexpr char kFileIntegrityAlgorithm[] = "SHA384";
 constexpr char kHeaderIntegrityAlgorithm[] = "SHA384";
 
-// Writes the envelope text that precedes the first content chunk of header into buffer; *length
-// is the capacity on entry and the bytes written on success. The envelope writer of the container
-// subsystem provides it, since the header cannot reach that code itself.
-using EnvelopeHeadWriter = ZAVerror (*)(ZAVDocumentHeader* header, uint8_t* buffer,
-                                        uint32_t* length);
-// Installs the envelope head writer (null removes it). Until one is installed, writing a
-// version-2 document head answers -40000. Meant to be called once, during static initialisation.
-void SetEnvelopeHeadWriter(EnvelopeHeadWriter writer) noexcept;
-
 class ZAVDocumentHeaderV2Impl : public ZAVDocumentHeaderImpl {
   public:
     // Nothing loaded (status -30011), for the envelope reader, which fills the object through
