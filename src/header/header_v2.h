@@ -43,6 +43,9 @@ constexpr char kFileEncodingAlgorithm[] = "UTF-8/Base64";
 constexpr char kFileIntegrityAlgorithm[] = "SHA384";
 constexpr char kHeaderIntegrityAlgorithm[] = "SHA384";
 
+// What the records reader found in one record (records_v2.cpp).
+struct RecordsV2Texts;
+
 class ZAVDocumentHeaderV2Impl : public ZAVDocumentHeaderImpl {
   public:
     // Nothing loaded (status -30011), for the envelope reader, which fills the object through
@@ -113,6 +116,13 @@ class ZAVDocumentHeaderV2Impl : public ZAVDocumentHeaderImpl {
     void SetDefaultAlgorithms();
     // The shared body of SetOwnerId and SetEncryptionChannel.
     ZAVerror SetSignedText(std::string* field, const char* text);
+    // The steps of ParseRecords behind locating the record's parts and checking its format:
+    // the unsigned custom data, the mandatory texts into the fields, whether the algorithms they
+    // name are accepted, then the format version and the optional texts.
+    void ReadUnsignedData(xmlDoc* document, const xmlNode* unsignedData);
+    void ApplyMandatoryTexts(const RecordsV2Texts& texts);
+    bool AlgorithmsAccepted() const;
+    void ApplyOptionalTexts(const RecordsV2Texts& texts, const xmlChar* formatVersion);
     // The list that signedList chooses.
     CustomDataList& CustomDataOf(bool signedList) noexcept {
         return signedList ? signedCustomData : unsignedCustomData;
