@@ -31,7 +31,7 @@ ZAVerror WriteCheckedHead(ZAVDocumentHeader* header, Sink* sink, const char** te
     return result.result();
 }
 
-// The content (parts 7) and, with last, the tail (part 8).
+// The content (part 7) and, with last, the tail (part 8).
 ZAVerror WriteContentAndTail(ChunkEncoder* encoder, ZAVDocumentHeader* header, Source* in,
                              Sink* out, bool last, const char* templateTail) {
     ResultSink result;

@@ -240,8 +240,7 @@ uint64_t EstimateHead(const char* tag, uint32_t recoverySize, size_t templateSiz
     // The tag goes out as an escaped attribute value; counting it as written keeps the head
     // within its estimate.
     return EscapedAttributeLength(tag) + kHeadTextAllowance + EncodedLength(recoverySize) +
-           templateSize + TextLength(kContentInputOpening) + EncodedLength(recordsSize) +
-           kHeadMargin;
+           templateSize + kContentInputOpeningLength + EncodedLength(recordsSize) + kHeadMargin;
 }
 
 ZAVerror ComposeHead(ZAVDocumentHeader* header, std::string* head, const char** templateTail) {
@@ -267,7 +266,7 @@ ZAVerror PrintEnvelopeHead(ZAVDocumentHeader* header, uint8_t* buf, uint32_t* le
     if (Failed(composed)) {
         return composed;
     }
-    constexpr size_t kOpening = envelope::TextLength(envelope::kContentInputOpening);
+    constexpr size_t kOpening = envelope::kContentInputOpeningLength;
     if (head.size() > *len || kOpening > *len - head.size()) {
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }

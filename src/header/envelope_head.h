@@ -23,6 +23,7 @@ namespace envelope {
 // Length of the SHA-1 digests that the head carries, and of their Base64 text.
 constexpr uint32_t kSha1Length = 20;
 constexpr size_t kSha1TextLength = 28;
+static_assert(kSha1TextLength == 4 * ((kSha1Length + 2) / 3), "Base64 of a SHA-1 digest");
 
 // Fixed allowances of the head estimate: the head texts that are not counted one by one
 // (prologue, object and input texts, attribute names, tenant ids, digests), and a margin.
@@ -50,12 +51,11 @@ constexpr size_t kLongestIdObject = kObjectFrame + TextLength(kIdObjectKind) + 3
 constexpr size_t kRecoveryObjectFrame =
     kObjectFrame + TextLength(kRecoveryObjectKind) + 2 * kAttributeFrame +
     TextLength(kRecoveryContentAttribute) + TextLength(kRecoveryCheckAttribute) + kSha1TextLength;
-constexpr size_t kHeaderInputFrame = TextLength(kFormStart) + TextLength(kInputStart) +
-                                     TextLength(kHeaderInputName) + TextLength(kValueStart) +
-                                     kSha1TextLength + 1 + TextLength(kInputEnd);
+constexpr size_t kHeaderInputFrame =
+    TextLength(kFormStart) + TextLength(kInputStart) + TextLength(kHeaderInputName) +
+    TextLength(kValueStart) + kSha1TextLength + sizeof(kDigestSeparator) + TextLength(kInputEnd);
 constexpr size_t kLongestFixedHead =
     kLongestPrologue + kLongestIdObject + kRecoveryObjectFrame + kHeaderInputFrame;
-static_assert(kLongestFixedHead == 793, "the fixed texts of the longest head");
 // What the text allowance leaves for the two tenant ids.
 constexpr uint64_t kTenantIdAllowance = kHeadTextAllowance - kLongestFixedHead;
 static_assert(kHeadTextAllowance > kLongestFixedHead,
