@@ -31,8 +31,9 @@ enum class BufferOperation { kEncrypt, kDecrypt };
 
 // The checks of a buffer operation before anything is written: header null or outLen null gives
 // ZAV_ERR_INVALID_ARGUMENT, an invalid header ZAV_ERR_INVALID_HEADER; encrypt: in null with inLen
-// above 0 ZAV_ERR_INVALID_ARGUMENT, the output must hold GetEncryptedSize(inLen); decrypt: in
-// null or inLen 0 ZAV_ERR_INVALID_ARGUMENT, the output must hold GetDecryptedSize(inLen), where a
+// above 0 ZAV_ERR_INVALID_ARGUMENT, a header that may not encrypt its CheckHeaderFor code, the
+// output must hold GetEncryptedSize(inLen); decrypt: in null or inLen 0 ZAV_ERR_INVALID_ARGUMENT,
+// a header that may not decrypt its code, the output must hold GetDecryptedSize(inLen), where a
 // size of 0 answers ZAV_OK with *outLen 0 and *nothing true (the caller goes no further). A too
 // small output gets the needed size in *outLen and ZAV_ERR_BUFFER_TOO_SMALL.
 ZAVerror CheckBufferOperation(BufferOperation operation, ZAVDocumentHeader* header,
