@@ -2,18 +2,16 @@
 #include "container/chunk_stream.h"
 
 #include <string.h>
-#include <sys/types.h>
 
 #include "container/content_cipher.h"
-#include "container/envelope_format.h"
 #include "container/envelope_scanners.h"
 #include "container/envelope_writer.h"
 #include "frame/secure_buffer.h"
+#include "header/envelope_format.h"
 #include "header/header_v2.h"
 #include "varnorv/crypt.h"
 
 namespace {
-
 
 bool IsQuote(int byte) { return byte == '"' || byte == '\''; }
 
@@ -26,130 +24,20 @@ ZAVerror ChunkSizes(FEKContext* context, uint32_t* plainSize, uint32_t* cipherSi
     return ZAV_OK;
 }
 
-// Reads until size bytes are there or the file ends; an early stop that is not the file's end
-// is a read failure.
-ZAVerror ReadFull(FILE* file, uint8_t* into, uint32_t size, uint32_t* got) {
-    size_t total = 0;
-    while (total < size) {
-        const size_t read = fread(into + total, 1, size - total, file);
-        if (read == 0) {
-            break;
-        }
-        total += read;
-    }
-    *got = static_cast<uint32_t>(total);
-    return total < size && feof(file) == 0 ? ZAV_ERR_FILE_READ : ZAV_OK;
-}
-
 // Plain chunks per step of the file workers: 320 chunks are 0x28000 bytes of plaintext, the step
 // of the version-1 workers; their texts take about 250 KiB.
 constexpr uint32_t kStepChunks = 320;
 
-// The input of a chunk loop, taken piece by piece: a buffer input in place, a file input in whole
-// steps (one fread for many chunks) through a buffer of its own.
-class StepReader {
-  public:
-    // Binds the stream's input; a file input reads steps of stepSize bytes, and no piece may
-    // be longer than a step.
-    bool Open(EnvelopeStream* stream, uint32_t stepSize) {
-        stream_ = stream;
-        if (stream->inFile == nullptr) {
-            return true;
-        }
-        return step_.Allocate(stepSize);
-    }
-
-    // The next piece of up to size bytes, in place; fewer only where the input ends.
-    ZAVerror Next(uint32_t size, const uint8_t** data, uint32_t* count) {
-        *count = 0;
-        *data = nullptr;
-        if (stream_->inFile == nullptr) {
-            if (stream_->inBuffer == nullptr || stream_->inPosition >= stream_->inLength) {
-                return ZAV_OK;
-            }
-            const uint32_t left = stream_->inLength - stream_->inPosition;
-            *data = stream_->inBuffer + stream_->inPosition;
-            *count = left < size ? left : size;
-            stream_->inPosition += *count;
-            return ZAV_OK;
-        }
-        if (size > step_.size()) {
-            return ZAV_ERR_UNEXPECTED;
-        }
-        if (Available() < size) {
-            Refill();
-            // A failed read fails the piece it leaves short, not the pieces read before it.
-            if (Available() < size && readError_ != ZAV_OK) {
-                return readError_;
-            }
-        }
-        const uint32_t available = Available();
-        *data = step_.data() + position_;
-        *count = available < size ? available : size;
-        position_ += *count;
-        return ZAV_OK;
-    }
-
-    // The next input byte, not taken; at the input's end a value that is no quote.
-    int Peek() {
-        if (stream_->inFile == nullptr) {
-            return stream_->PeekByte();
-        }
-        if (Available() == 0) {
-            Refill();
-        }
-        return Available() > 0 ? step_.data()[position_] : 0;
-    }
-
-    // Whether input follows the pieces taken so far, as far as is known without reading on: a
-    // file input counts as going on until a read meets its end.
-    bool GoesOn() const {
-        if (stream_->inFile == nullptr) {
-            return stream_->inBuffer != nullptr && stream_->inPosition < stream_->inLength;
-        }
-        return true;
-    }
-
-  private:
-    uint32_t Available() const { return filled_ - position_; }
-
-    // Moves what is left to the front and fills the rest of the step from the file; a read that
-    // fails ends the input, and its failure is kept for the piece it leaves short.
-    void Refill() {
-        const uint32_t left = Available();
-        if (left > 0 && position_ > 0) {
-            memmove(step_.data(), step_.data() + position_, left);
-        }
-        position_ = 0;
-        filled_ = left;
-        if (ended_) {
-            return;
-        }
-        uint32_t got = 0;
-        readError_ = ReadFull(stream_->inFile, step_.data() + left,
-                              static_cast<uint32_t>(step_.size()) - left, &got);
-        filled_ += got;
-        ended_ = got < step_.size() - left;
-    }
-
-    EnvelopeStream* stream_ = nullptr;
-    SecureBuffer step_;
-    uint32_t position_ = 0;
-    uint32_t filled_ = 0;
-    bool ended_ = false;
-    ZAVerror readError_ = ZAV_OK;
-};
-
-// The output of a chunk loop: a buffer output written in place where a whole unit fits (else
-// through a unit of its own, so that a buffer that is too small is answered as Append answers
-// it), a file output in whole steps (one fwrite for many chunks). What a failed unit wrote into
-// its room is never committed.
+// The output of a chunk loop: a sink written in place where a whole unit fits (else through a
+// unit of its own, so that a buffer that is too small is answered as Append answers it), a sink
+// that takes steps in whole steps (one write for many chunks). What a failed unit wrote into its
+// room is never committed.
 class StepWriter {
   public:
-    // unitSize: the largest unit asked for at once; a file output collects stepSize bytes.
-    bool Open(EnvelopeStream* stream, uint32_t unitSize, uint32_t stepSize) {
-        stream_ = stream;
-        return unit_.Allocate(unitSize) && (stream->outFile == nullptr || step_.Allocate(stepSize));
+    // unitSize: the largest unit asked for at once; a stepping sink collects stepSize bytes.
+    bool Open(Sink* sink, uint32_t unitSize, uint32_t stepSize) {
+        sink_ = sink;
+        return unit_.Allocate(unitSize) && (!sink->TakesSteps() || step_.Allocate(stepSize));
     }
 
     // Room for the next unit of up to size bytes.
@@ -158,7 +46,7 @@ class StepWriter {
         if (size > unit_.size()) {
             return ZAV_ERR_UNEXPECTED;
         }
-        if (stream_->outFile != nullptr) {
+        if (sink_->TakesSteps()) {
             if (step_.size() - used_ < size) {
                 const ZAVerror flushed = Flush();
                 if (flushed != ZAV_OK) {
@@ -168,36 +56,34 @@ class StepWriter {
             *room = step_.data() + used_;
             return ZAV_OK;
         }
-        const bool fits = stream_->outBuffer != nullptr &&
-                          stream_->outPosition <= stream_->outCapacity &&
-                          size <= stream_->outCapacity - stream_->outPosition;
-        inPlace_ = fits;
-        *room = fits ? stream_->outBuffer + stream_->outPosition : unit_.data();
+        uint8_t* inPlace = sink_->Room(size);
+        inPlace_ = inPlace != nullptr;
+        *room = inPlace_ ? inPlace : unit_.data();
         return ZAV_OK;
     }
 
     // Adds the length bytes written into the last room to the output.
     ZAVerror Commit(uint32_t length) {
-        if (stream_->outFile != nullptr) {
+        if (sink_->TakesSteps()) {
             used_ += length;
             return ZAV_OK;
         }
         if (inPlace_) {
-            stream_->outPosition += length;
+            sink_->Commit(length);
             return ZAV_OK;
         }
-        return stream_->Append(unit_.data(), length);
+        return sink_->Append(unit_.data(), length);
     }
 
-    // Writes out what a file output still collects.
+    // Writes out what a stepping sink still collects.
     ZAVerror Flush() {
-        const ZAVerror written = used_ > 0 ? stream_->Append(step_.data(), used_) : ZAV_OK;
+        const ZAVerror written = used_ > 0 ? sink_->Append(step_.data(), used_) : ZAV_OK;
         used_ = 0;
         return written;
     }
 
   private:
-    EnvelopeStream* stream_ = nullptr;
+    Sink* sink_ = nullptr;
     SecureBuffer unit_;
     SecureBuffer step_;
     size_t used_ = 0;
@@ -206,7 +92,7 @@ class StepWriter {
 
 // The value ends at the first quotation mark, else at the first apostrophe; a piece right before
 // either is the last one.
-void FindValueEnd(StepReader* reader, const uint8_t* text, uint32_t* count, bool* more) {
+void FindValueEnd(Source* source, const uint8_t* text, uint32_t* count, bool* more) {
     if (*count == 0) {
         return;
     }
@@ -217,53 +103,62 @@ void FindValueEnd(StepReader* reader, const uint8_t* text, uint32_t* count, bool
     if (end != nullptr) {
         *count = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - text);
         *more = false;
-    } else if (IsQuote(reader->Peek())) {
+    } else if (IsQuote(source->Peek())) {
         *more = false;
     }
 }
 
 }  // namespace
 
-ZAVerror EnvelopeStream::WriteContent(bool last) {
-    if (inFile != nullptr) {
-        if (fseeko(inFile, 0, SEEK_SET) != 0) {
-            return ZAV_ERR_FILE_READ;
-        }
-    } else {
-        inPosition = 0;
+ZAVerror ChunkEncoder::Write(ZAVDocumentHeader* header, Source* in, Sink* out, bool last) {
+    const ZAVerror rewound = in->SeekTo(0);
+    if (Failed(rewound)) {
+        return rewound;
     }
     if (!HasKeyMaterial(header)) {
         return ZAV_ERR_NOT_READY;
     }
-    if (!fekContext) {
-        if (Failed(OpenContentCipher(header, nullptr, VARNORV_CRYPT_MODE_CHUNKED, &fekContext))) {
+    if (!cipher_) {
+        if (Failed(OpenContentCipher(header, nullptr, VARNORV_CRYPT_MODE_CHUNKED, &cipher_))) {
             return ZAV_ERR_NOT_READY;
         }
-        const ZAVerror opened = AppendText(envelope::kContentInputOpening);
+        const ZAVerror opened = out->AppendText(envelope::kContentInputOpening);
         if (Failed(opened)) {
-            fekContext.reset();
+            cipher_.reset();
             return opened;
         }
     }
     ZAVDocumentHeaderV2Impl* v2 = ZAVDocumentHeaderV2Impl::FromInterface(header);
     if (v2 != nullptr) {
-        v2->SetContentOffset(outPosition);
+        v2->SetContentOffset(out->Written());
     }
 
-    ZAVerror result = ZAV_OK;
+    ZAVerror result = EncryptChunks(in, out, last);
+
+    if (last) {
+        if (result == ZAV_OK) {
+            result = out->AppendText(envelope::kInputEnd);
+        }
+        cipher_.reset();
+    } else if (Failed(result)) {
+        cipher_.reset();
+    }
+    return result;
+}
+
+ZAVerror ChunkEncoder::EncryptChunks(Source* in, Sink* out, bool last) {
     uint32_t plainSize = 0;
     uint32_t cipherSize = 0;
-    StepReader reader;
     StepWriter writer;
-    result = ChunkSizes(fekContext.get(), &plainSize, &cipherSize);
-    if (!Failed(result) && (!reader.Open(this, kStepChunks * plainSize) ||
-                            !writer.Open(this, cipherSize, kStepChunks * cipherSize))) {
+    ZAVerror result = ChunkSizes(cipher_.get(), &plainSize, &cipherSize);
+    if (!Failed(result) && (!in->Prepare(kStepChunks * plainSize) ||
+                            !writer.Open(out, cipherSize, kStepChunks * cipherSize))) {
         result = ZAV_ERR_OUT_OF_MEMORY;
     }
     for (bool done = Failed(result); !done;) {
         const uint8_t* plain = nullptr;
         uint32_t count = 0;
-        result = reader.Next(plainSize, &plain, &count);
+        result = in->Next(plainSize, &plain, &count);
         if (Failed(result)) {
             break;
         }
@@ -277,15 +172,15 @@ ZAVerror EnvelopeStream::WriteContent(bool last) {
         if (Failed(result)) {
             break;
         }
-        const uint64_t index = plaintextOffset / plainSize;
+        const uint64_t index = plaintextOffset_ / plainSize;
         uint32_t textLength = cipherSize;
         if (count == plainSize) {
-            if (EncryptChunk(fekContext.get(), index, plain, text) != 0) {
+            if (EncryptChunk(cipher_.get(), index, plain, text) != 0) {
                 result = ZAV_ERR_ENCRYPT;
                 break;
             }
         } else {
-            if (EncryptLastChunk(fekContext.get(), index, plain, count, text, &textLength) != 0 ||
+            if (EncryptLastChunk(cipher_.get(), index, plain, count, text, &textLength) != 0 ||
                 textLength > cipherSize) {
                 result = ZAV_ERR_ENCRYPT;
                 break;
@@ -296,35 +191,20 @@ ZAVerror EnvelopeStream::WriteContent(bool last) {
         if (Failed(result)) {
             break;
         }
-        plaintextOffset += count;
+        plaintextOffset_ += count;
     }
     // What the chunks before a failure wrote stays written, as with a buffer output.
     const ZAVerror flushed = writer.Flush();
-    if (!Failed(result)) {
-        result = flushed;
-    }
-
-    if (last) {
-        if (result == ZAV_OK) {
-            result = AppendText(envelope::kInputEnd);
-        }
-        fekContext.reset();
-    } else if (Failed(result)) {
-        fekContext.reset();
-    }
-    return result;
+    return Failed(result) ? result : flushed;
 }
 
-ZAVerror EnvelopeStream::DecryptContent(uint32_t contentOffset) {
+ZAVerror DecryptChunks(ZAVDocumentHeader* header, Source* in, Sink* out, uint32_t contentOffset) {
     if (!HasKeyMaterial(header)) {
         return ZAV_ERR_NOT_READY;
     }
-    if (inFile != nullptr) {
-        if (fseeko(inFile, static_cast<off_t>(contentOffset), SEEK_SET) != 0) {
-            return ZAV_ERR_FILE_READ;
-        }
-    } else {
-        inPosition = contentOffset;
+    const ZAVerror positioned = in->SeekTo(contentOffset);
+    if (Failed(positioned)) {
+        return positioned;
     }
     FekContextPtr context;
     if (Failed(OpenContentCipher(header, nullptr, VARNORV_CRYPT_MODE_CHUNKED, &context))) {
@@ -336,22 +216,21 @@ ZAVerror EnvelopeStream::DecryptContent(uint32_t contentOffset) {
     if (Failed(result)) {
         return result;
     }
-    StepReader reader;
     StepWriter writer;
     // The reader's step holds a whole number of chunk texts and the byte after them.
-    if (!reader.Open(this, kStepChunks * cipherSize + 1) ||
-        !writer.Open(this, plainSize, kStepChunks * plainSize)) {
+    if (!in->Prepare(kStepChunks * cipherSize + 1) ||
+        !writer.Open(out, plainSize, kStepChunks * plainSize)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
     for (uint64_t index = 0;; ++index) {
         const uint8_t* text = nullptr;
         uint32_t count = 0;
-        result = reader.Next(cipherSize, &text, &count);
+        result = in->Next(cipherSize, &text, &count);
         if (Failed(result)) {
             break;
         }
-        bool more = count == cipherSize && reader.GoesOn();
-        FindValueEnd(&reader, text, &count, &more);
+        bool more = count == cipherSize && in->GoesOn();
+        FindValueEnd(in, text, &count, &more);
         uint8_t* plain = nullptr;
         result = writer.Room(plainSize, &plain);
         if (Failed(result)) {
@@ -380,34 +259,38 @@ ZAVerror EnvelopeStream::DecryptContent(uint32_t contentOffset) {
     return Failed(result) ? result : flushed;
 }
 
-ZAVerror EnvelopeStream::DecryptFile(ZAVDocumentHeader* forHeader, FILE* in, FILE* out) {
-    if (forHeader == nullptr || in == nullptr || out == nullptr || in == out) {
+namespace {
+
+// Decrypts a file: the content value is looked for in the file's first bytes.
+ZAVerror DecryptFile(ZAVDocumentHeader* header, FILE* in, FILE* out) {
+    if (header == nullptr || in == nullptr || out == nullptr || in == out) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror checked = CheckHeaderFor(forHeader, HeaderUse::kDecrypt);
+    const ZAVerror checked = CheckHeaderFor(header, HeaderUse::kDecrypt);
     if (Failed(checked)) {
         return checked;
     }
-    header = forHeader;
-    plaintextOffset = 0;
-    inFile = in;
-    outFile = out;
     uint32_t contentOffset = 0;
     const ZAVerror found = envelope::FindContentOffsetInFile(in, &contentOffset);
     if (found != ZAV_OK) {
         return found;
     }
-    const ZAVerror result = DecryptContent(contentOffset);
-    return Failed(result) ? result : FlushOutput();
+    FileSource source(in);
+    FileSink sink(out);
+    const ZAVerror result = DecryptChunks(header, &source, &sink, contentOffset);
+    return Failed(result) ? result : sink.Flush();
 }
 
-ZAVerror EnvelopeStream::DecryptBuffer(ZAVDocumentHeader* forHeader, const uint8_t* in,
-                                       uint32_t inLen, uint8_t* out, uint32_t* outLen) {
-    const ZAVerror opened = OpenBuffers(Mode::kDecrypt, forHeader, in, inLen, out, outLen);
-    if (Failed(opened)) {
-        return opened;
+// Decrypts a buffer into the caller's buffer, which must hold the estimate.
+ZAVerror DecryptBuffer(ZAVDocumentHeader* header, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                       uint32_t* outLen) {
+    bool nothing = false;
+    const ZAVerror checked =
+        CheckBufferOperation(BufferOperation::kDecrypt, header, in, inLen, out, outLen, &nothing);
+    if (Failed(checked) || nothing) {
+        return checked;
     }
-    const uint32_t estimate = forHeader->GetDecryptedSize(inLen);
+    const uint32_t estimate = header->GetDecryptedSize(inLen);
     if (estimate == 0) {
         return ZAV_ERR_UNEXPECTED;
     }
@@ -420,16 +303,19 @@ ZAVerror EnvelopeStream::DecryptBuffer(ZAVDocumentHeader* forHeader, const uint8
     if (Failed(found)) {
         return found;
     }
-    const ZAVerror result = DecryptContent(contentOffset);
+    BufferSource source(in, inLen);
+    BufferSink sink(out, *outLen);
+    const ZAVerror result = DecryptChunks(header, &source, &sink, contentOffset);
     if (result == ZAV_OK) {
-        *outLen = static_cast<uint32_t>(outPosition);
+        *outLen = static_cast<uint32_t>(sink.Written());
     }
     return result;
 }
 
+}  // namespace
+
 ZAVerror DecryptFileV2(ZAVDocumentHeader* header, FILE* in, FILE* out) {
-    EnvelopeStream stream;
-    return stream.DecryptFile(header, in, out);
+    return DecryptFile(header, in, out);
 }
 
 namespace {
@@ -451,18 +337,18 @@ ZAVerror DecryptSmallDocument(ZAVDocumentHeader* header, const uint8_t* in, uint
     }
     uint8_t plain[kSmallDocumentLimit] = {};
     ScopedWipe<uint8_t[kSmallDocumentLimit]> wipePlain(plain);
-    EnvelopeStream stream;
-    stream.BindBuffers(header, 0, in, inLen, plain, kSmallDocumentLimit);
     uint32_t contentOffset = 0;
     ZAVerror result = envelope::FindContentOffsetInBuffer(in, inLen, &contentOffset);
     if (Failed(result)) {
         return result;
     }
-    result = stream.DecryptContent(contentOffset);
+    BufferSource source(in, inLen);
+    BufferSink sink(plain, kSmallDocumentLimit);
+    result = DecryptChunks(header, &source, &sink, contentOffset);
     if (Failed(result)) {
         return result;
     }
-    const uint32_t produced = static_cast<uint32_t>(stream.outPosition);
+    const uint32_t produced = static_cast<uint32_t>(sink.Written());
     if (out == nullptr || *outLen < produced) {
         *outLen = produced;
         return ZAV_ERR_BUFFER_TOO_SMALL;
@@ -495,6 +381,5 @@ ZAVerror DecryptBufferV2(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
         *outLen = estimate;
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }
-    EnvelopeStream stream;
-    return stream.DecryptBuffer(header, in, inLen, out, outLen);
+    return DecryptBuffer(header, in, inLen, out, outLen);
 }

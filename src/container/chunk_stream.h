@@ -20,14 +20,48 @@
 // meets one that does not (ZAV_ERR_CHUNK_INTEGRITY); that chunk is not written. Files are read
 // and written many chunks per call; buffers are read in place and written in place where a whole
 // chunk fits. Plain chunk buffers are wiped before they are freed. The reader's content cipher
-// lives for one call. No lock: one stream and one header serve one call.
+// lives for one call; the writer's lives in its ChunkEncoder, which carries it from one piece of
+// a stream to the next. No lock: one encoder and one header serve one call.
 #pragma once
 
 #include <stdint.h>
 #include <stdio.h>
 
+#include "container/envelope_io.h"
+#include "header/document_key.h"
 #include "varnorv/interfaces.h"
 #include "varnorv/zav_error.h"
+
+// The writer of one content value: its cipher and the count of plaintext encrypted so far carry
+// over from piece to piece of a stream.
+class ChunkEncoder {
+  public:
+    ChunkEncoder() = default;
+    // Continues a stream: takes over cipher (null: none yet) and the plaintext count.
+    ChunkEncoder(FEKContext* cipher, uint64_t plaintextOffset)
+        : cipher_(cipher), plaintextOffset_(plaintextOffset) {}
+
+    // Encrypts the whole of in (from its start) into chunk texts behind what out holds. The first
+    // call opens the content input; every call records where its chunks start as the content
+    // offset of a version-2 header; with last, the last chunk is written and the value closed,
+    // and the cipher released whatever the result. A failure also releases it; failures before
+    // the cipher is needed (positioning the input, no key material) leave it as it was.
+    ZAVerror Write(ZAVDocumentHeader* header, Source* in, Sink* out, bool last);
+
+    // Hands the cipher (or none) over to the caller.
+    FEKContext* ReleaseCipher() { return cipher_.release(); }
+    uint64_t PlaintextOffset() const { return plaintextOffset_; }
+
+  private:
+    // The chunk loop of Write.
+    ZAVerror EncryptChunks(Source* in, Sink* out, bool last);
+
+    FekContextPtr cipher_;
+    uint64_t plaintextOffset_ = 0;
+};
+
+// Decrypts the chunk texts that start contentOffset bytes into in, writing the plaintext to out.
+ZAVerror DecryptChunks(ZAVDocumentHeader* header, Source* in, Sink* out, uint32_t contentOffset);
 
 // The version-2 decrypt workers behind the exported functions.
 // Writes the plaintext of the envelope read from in to out, from out's current position, and

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "container/envelope_format.h"
 #include "container/envelope_reader.h"
+#include "header/envelope_format.h"
 #include "header/header_v2.h"
 
 namespace {

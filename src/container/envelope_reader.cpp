@@ -11,7 +11,6 @@
 #include <new>
 
 #include "container/envelope_scanners.h"
-#include "container/envelope_writer.h"
 #include "container/recognition.h"
 #include "header/header_v2.h"
 #include "header/records_v2.h"
@@ -428,8 +427,6 @@ ZAVDocumentHeaderV2Impl* ParseEnvelope(const uint8_t* envelope, uint32_t length,
         *status = ZAV_ERR_NOT_PROTECTED;
         return nullptr;
     }
-    // Headers read here may print their head again.
-    InstallEnvelopeHeadWriter();
     std::unique_ptr<ZAVDocumentHeaderV2Impl> header(new (std::nothrow) ZAVDocumentHeaderV2Impl());
     if (!header) {
         *status = ZAV_ERR_OUT_OF_MEMORY;

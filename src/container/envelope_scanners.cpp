@@ -9,6 +9,7 @@
 #include <new>
 
 #include "container/recognition.h"
+#include "header/envelope_format.h"
 #include "header/header_v1.h"
 
 namespace envelope {
@@ -38,16 +39,6 @@ constexpr size_t kBodyTagLength = sizeof(kBodyTag) - 1;
 // FindContentValue wants this much behind "<input" before it looks for the name.
 constexpr size_t kMinInputRest = 4;
 
-
-uint8_t LowerAscii(uint8_t byte) {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<uint8_t>(byte - 'A' + 'a') : byte;
-}
-
-bool EqualNoCase(const uint8_t* data, const char* text, size_t length) {
-    // Stops at a NUL in the data, which therefore never matches.
-    return xmlStrncasecmp(data, reinterpret_cast<const xmlChar*>(text), static_cast<int>(length)) ==
-           0;
-}
 
 bool IsQuote(uint8_t byte) { return byte == '"' || byte == '\''; }
 
@@ -105,35 +96,6 @@ const uint8_t* FindQuote(const uint8_t* from, const uint8_t* end) {
 }
 
 }  // namespace
-
-const uint8_t* FindNoCase(const uint8_t* start, const uint8_t* end, uint64_t maxLength,
-                          const char* needle, const uint8_t** after) {
-    if (start == nullptr || end == nullptr || start >= end || needle == nullptr) {
-        return nullptr;
-    }
-    const size_t needleLength = strlen(needle);
-    const size_t available = static_cast<size_t>(end - start);
-    if (needleLength == 0 || needleLength > available) {
-        return nullptr;
-    }
-    const size_t range = maxLength == kUnbounded || maxLength > available
-                             ? available
-                             : static_cast<size_t>(maxLength);
-    if (range < needleLength) {
-        return nullptr;
-    }
-    const uint8_t first = LowerAscii(static_cast<uint8_t>(needle[0]));
-    for (size_t offset = 0; offset <= range - needleLength; ++offset) {
-        if (LowerAscii(start[offset]) == first &&
-            EqualNoCase(start + offset, needle, needleLength)) {
-            if (after != nullptr) {
-                *after = start + offset + needleLength;
-            }
-            return start + offset;
-        }
-    }
-    return nullptr;
-}
 
 bool MatchAttributeValue(const uint8_t* position, const uint8_t* end, const char* value,
                          const uint8_t** after) {

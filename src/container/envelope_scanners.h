@@ -1,4 +1,4 @@
-// Byte scanners over an HtmlEnvelope (envelope_format.h): they find the hidden objects, the
+// Byte scanners over an HtmlEnvelope (header/envelope_format.h): they find the hidden objects, the
 // header input and the content input's value in raw bytes, without an HTML parser, because an
 // envelope may be megabytes long, may be cut short by a limited file read, and its encrypted
 // content must never reach a parser. RebuildTemplate gives a parsed envelope its tenant template
@@ -19,14 +19,13 @@
 
 #include <string>
 
+#include "header/envelope_format.h"
 #include "varnorv/zav_error.h"
 
 class ZAVDocumentHeaderImpl;
 
 namespace envelope {
 
-// No limit for FindNoCase: search up to the end.
-constexpr uint64_t kUnbounded = UINT64_MAX;
 // An object's "data-varn-type" counts only within this many bytes behind "<object"; the next
 // object is looked for this many bytes behind the start of the previous one.
 constexpr size_t kObjectWindow = 128;
@@ -34,12 +33,6 @@ constexpr size_t kObjectWindow = 128;
 constexpr uint32_t kContentSearchSize = 0x80000;
 // Closes a rebuilt template whose envelope stops right behind the content input.
 constexpr char kSyntheticTemplateEnd[] = "\n<form></body></html>";
-
-// The first match of needle that lies wholly within [start, end) and within the first
-// maxLength bytes from start (kUnbounded: no such limit); null when there is none or an
-// argument is missing. *after (when asked) receives the byte behind the match.
-const uint8_t* FindNoCase(const uint8_t* start, const uint8_t* end, uint64_t maxLength,
-                          const char* needle, const uint8_t** after = nullptr);
 
 // position stands just behind an attribute name: true when spaces, "=", spaces and then value
 // follow, in double quotes, in single quotes or bare (a bare value may merely begin with it),

@@ -1,29 +1,19 @@
-// The envelope writer: the HtmlEnvelope (envelope_format.h) of a version-2 header, written into
-// a file or a caller's buffer in one call or piece by piece (First/Next), around one working
-// state, the EnvelopeStream. The content value (chunk_stream.h) is written and read by the same
-// stream.
+// The envelope writer: the HtmlEnvelope (header/envelope_format.h) of a version-2 header, written
+// into a file or a caller's buffer (envelope_io.h) in one call or piece by piece (First/Next):
+// the head that the header composes (header/envelope_head.h), once this unit has read it back
+// (envelope_head_check.h), then the content value (chunk_stream.h) and the tail.
 //
 // Contract: every step answers a ZAVerror and stops at the first failure of a step it calls,
 // returning that code. What was already written stays in the file or buffer after a failure; the
-// buffer operations report it in *outLen, except for the failures of the binding steps (and of
-// OpenBuffers other than a too small buffer), which leave *outLen as it was. A buffer is never
+// buffer operations report it in *outLen, except for the failures of the checks before anything
+// is written (other than a too small buffer), which leave *outLen as it was. A buffer is never
 // written past the capacity given. The content cipher context that a one-call operation creates is
 // released before it returns; in the streaming form the EncryptStreamContext carries it from one
 // Next to the next, and the last Next, or a failed one, releases it and leaves null there. Headers
-// are borrowed, never released. No lock: a stream lives for one call on the caller's stack, and
-// the header it writes serves that one operation (its content offset and records are written).
+// are borrowed, never released. No lock: sinks, sources and encoders live for one call on the
+// caller's stack, and the header written serves that one operation (its content offset and
+// records are written).
 //
-// State of an EnvelopeStream (all zero on construction):
-//   header           the version-2 header; not owned
-//   inFile, outFile  file operation streams; outFile null means the output is outBuffer
-//   inBuffer         buffer input, inLength bytes, inPosition the next to read
-//   outBuffer        buffer output of outCapacity bytes
-//   outPosition      bytes this operation has written so far, to file or buffer
-//   plaintextOffset  plaintext bytes encrypted so far
-//   fekContext       the content cipher (chunk mode); none until the first content call
-//   templateTail     where the template's tail starts (the spaces before its last "</form>"),
-//                    or null; set by WriteTemplateHead
-//   outText          memory output that WriteHead composes the head in, or null
 // One buffer envelope and one input buffer are limited to 4 GiB - 1 bytes.
 #pragma once
 
@@ -31,112 +21,33 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <initializer_list>
-#include <string>
+#include <string_view>
 
-#include "header/document_key.h"
 #include "varnorv/encrypt_stream_context.h"
 #include "varnorv/interfaces.h"
 #include "varnorv/zav_error.h"
 
-class ZAVDocumentHeaderImpl;
+enum class BufferOperation { kEncrypt, kDecrypt };
 
-// A SHA-1 digest as the crypto library fills it: the area and the digest's length.
-struct DigestRecord {
-    uint8_t digest[128];
-    uint32_t length;
-};
+// The checks of a buffer operation before anything is written: header null or outLen null gives
+// ZAV_ERR_INVALID_ARGUMENT, an invalid header ZAV_ERR_INVALID_HEADER; encrypt: in null with inLen
+// above 0 ZAV_ERR_INVALID_ARGUMENT, a header that may not encrypt its CheckHeaderFor code, the
+// output must hold GetEncryptedSize(inLen); decrypt: in null or inLen 0 ZAV_ERR_INVALID_ARGUMENT,
+// a header that may not decrypt its code, the output must hold GetDecryptedSize(inLen), where a
+// size of 0 answers ZAV_OK with *outLen 0 and *nothing true (the caller goes no further). A too
+// small output gets the needed size in *outLen and ZAV_ERR_BUFFER_TOO_SMALL.
+ZAVerror CheckBufferOperation(BufferOperation operation, ZAVDocumentHeader* header,
+                              const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen,
+                              bool* nothing);
 
-struct EnvelopeStream {
-    enum class Mode { kEncrypt, kDecrypt };
+namespace envelope {
 
-    // Output primitives. A file write that falls short is ZAV_ERR_FILE_WRITE; a buffer append
-    // that does not fit is ZAV_ERR_BUFFER_TOO_SMALL (nothing copied), without any buffer
-    // ZAV_ERR_NOT_READY.
-    ZAVerror Append(const void* data, size_t length);
-    ZAVerror AppendText(const char* text);
-    // The texts one after the other, up to the first failure.
-    ZAVerror AppendTexts(std::initializer_list<const char*> texts);
-    // The next input byte, not consumed; at the end of the input a value that is neither a
-    // quotation mark nor an apostrophe.
-    int PeekByte();
-    // Ends a file operation: what the output file still buffers is written out, and a write
-    // that fails then is ZAV_ERR_FILE_WRITE. Nothing to do for a buffer output.
-    ZAVerror FlushOutput();
+// The tail that follows the content input: the template from tailPoint through the end of the
+// first "</html>\n" at or behind it when tailPoint is given (not null) and there is one, else
+// kDefaultTail. The view points into the template text or into kDefaultTail.
+std::string_view EnvelopeTailFor(const char* tailPoint);
 
-    // Binding steps.
-    // Binds header, the plaintext offset, a buffer input and a buffer output, positions 0.
-    void BindBuffers(ZAVDocumentHeader* forHeader, uint64_t offset, const uint8_t* in,
-                     uint32_t inLen, uint8_t* out, uint32_t capacity);
-    // Encrypt: the output must hold GetEncryptedSize(inLen); decrypt: GetDecryptedSize(inLen),
-    // where a size of 0 answers ZAV_OK with *outLen 0 and binds nothing (bound() stays false).
-    // A too small output gets the needed size in *outLen and ZAV_ERR_BUFFER_TOO_SMALL.
-    ZAVerror OpenBuffers(Mode mode, ZAVDocumentHeader* header, const uint8_t* in, uint32_t inLen,
-                         uint8_t* out, uint32_t* outLen);
-    // Starts a stream in ctx ({0, header, none, 0}) and binds the output.
-    ZAVerror OpenFirst(EncryptStreamContext* ctx, ZAVDocumentHeader* header, uint8_t* out,
-                       uint32_t* outLen);
-    // Continues the stream of ctx: its header, plaintext offset and content cipher (which the
-    // stream then holds until the caller hands it back with ReleaseCipherTo). A context that
-    // First has not started is refused like a missing argument.
-    ZAVerror OpenNext(EncryptStreamContext* ctx, const uint8_t* in, uint32_t inLen, uint8_t* out,
-                      uint32_t* outLen);
-    // Hands the content cipher (or none) and, after a successful piece, the plaintext offset
-    // back to ctx.
-    void ReleaseCipherTo(EncryptStreamContext* ctx, bool succeeded);
-
-    // Writing steps, each appending to the bound output.
-    // Parts 1 to 6 of the envelope: prologue, objects, template head and body, header input;
-    // composed in memory and written only when the envelope reader reads them back
-    // (envelope_head_check.h), else ZAV_ERR_TEMPLATE_INVALID with nothing written.
-    ZAVerror WriteHead();
-    // The same parts, appended as they are made.
-    ZAVerror ComposeHead();
-    ZAVerror WriteObjectStart(const char* kind);
-    ZAVerror WriteAttribute(const char* name, const char* value);
-    // Base64 text of length bytes of data, written at once; with record, also the SHA-1 of data
-    // into it.
-    ZAVerror WriteBase64(const uint8_t* data, uint32_t length, DigestRecord* record);
-    ZAVerror WriteBase64Attribute(const char* name, const uint8_t* data, uint32_t length,
-                                  DigestRecord* record);
-    ZAVerror WriteIdObject();
-    ZAVerror WriteRecoveryObject();
-    ZAVerror WriteTemplateHead();
-    ZAVerror WriteHeaderInput();
-    // The content (chunk_stream.cpp) and, with last, the envelope's tail.
-    ZAVerror WriteContentAndTail(bool last);
-
-    // The content value (chunk_stream.cpp).
-    // Encrypts the bound input into chunk texts; opens the content input with the first call
-    // and, with last, writes the last chunk and closes the value.
-    ZAVerror WriteContent(bool last);
-    // Decrypts the chunk texts that start at contentOffset of the bound input.
-    ZAVerror DecryptContent(uint32_t contentOffset);
-
-    // Operations.
-    ZAVerror EncryptFile(ZAVDocumentHeader* header, FILE* in, FILE* out);
-    ZAVerror DecryptFile(ZAVDocumentHeader* header, FILE* in, FILE* out);
-    ZAVerror DecryptBuffer(ZAVDocumentHeader* header, const uint8_t* in, uint32_t inLen,
-                           uint8_t* out, uint32_t* outLen);
-
-    // The header as its implementation, for the fields the writer handles directly.
-    ZAVDocumentHeaderImpl* HeaderImpl() const;
-
-    ZAVDocumentHeader* header = nullptr;
-    FILE* inFile = nullptr;
-    FILE* outFile = nullptr;
-    const uint8_t* inBuffer = nullptr;
-    uint32_t inLength = 0;
-    uint32_t inPosition = 0;
-    uint8_t* outBuffer = nullptr;
-    uint32_t outCapacity = 0;
-    uint64_t outPosition = 0;
-    uint64_t plaintextOffset = 0;
-    FekContextPtr fekContext;
-    const char* templateTail = nullptr;
-    // When set, the output is this text (the head composed in memory), whatever else is bound.
-    std::string* outText = nullptr;
-};
+}  // namespace envelope
 
 // The version-2 encrypt workers behind the exported functions; each takes exactly the arguments
 // of its exported function.
@@ -156,13 +67,3 @@ ZAVerror EncryptBufferNextV2(EncryptStreamContext* ctx, const uint8_t* in, uint3
 // Ends a stream on a refusal: releases its content cipher and unmarks the context as started, so
 // that a later Next is refused instead of opening a second content input.
 void EndRefusedStream(EncryptStreamContext* ctx);
-
-// The envelope text before the first chunk byte (the head and the content input's opening) into
-// buf; *len is the capacity on entry and the bytes written on success.
-ZAVerror PrintEnvelopeHead(EnvelopeStream* stream, ZAVDocumentHeader* header, uint8_t* buf,
-                           uint32_t* len);
-
-// Lets version-2 headers write their document head through PrintEnvelopeHead. Runs on its own
-// when the writer is loaded; the envelope reader calls it too, so that a program that only
-// reads envelopes has it as well.
-void InstallEnvelopeHeadWriter() noexcept;

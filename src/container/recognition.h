@@ -10,10 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// The text that the envelope writer puts into the prologue's ID comment.
-constexpr char kEnvelopeMarker[] = "a0a73fe73d8f35d7527099156171838fdf140b79";
-constexpr uint32_t kEnvelopeMarkerLength = sizeof(kEnvelopeMarker) - 1;
-static_assert(kEnvelopeMarkerLength == 40, "the envelope marker is 40 characters");
+// kEnvelopeMarker: the envelope's format, which the header layer writes.
+#include "header/envelope_format.h"
 // The marker must begin within this many bytes (and end within the data).
 constexpr uint32_t kMarkerWindow = 256;
 // The first read of a file: enough for either test.

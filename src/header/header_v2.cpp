@@ -6,37 +6,17 @@
 #include <string.h>
 #include <time.h>
 
-#include <atomic>
 #include <new>
 
 #include "frame/text_util.h"
+#include "header/envelope_head.h"
 #include "varnorv/crypt.h"
 
 namespace {
 
-// Fixed allowances of the head estimate: the content input's opening, the head texts that are not
-// counted one by one (prologue, object and input texts, attribute names, tenant ids, digests),
-// and a further margin.
-constexpr uint64_t kContentInputOpeningLength = 67;
-constexpr uint64_t kHeadTextAllowance = 1153;
-constexpr uint64_t kHeadMargin = 256;
-// Allowance for the content value's end and the envelope tail.
-constexpr uint64_t kTailAllowance = 306;
 // Content term of the protected size when the chunk sizes cannot be had: Base64 and chunk
 // overhead never double the plaintext.
 constexpr uint64_t kFallbackContentFactor = 2;
-
-std::atomic<EnvelopeHeadWriter> g_envelopeHeadWriter{nullptr};
-
-
-// Base64 text length of length bytes; 0 when the crypto library cannot say.
-uint64_t EncodedLength(size_t length) {
-    if (length > UINT32_MAX) {
-        return 0;
-    }
-    const int32_t encoded = Base64GetEncodeLength(static_cast<uint32_t>(length));
-    return encoded > 0 ? static_cast<uint64_t>(encoded) : 0;
-}
 
 // The chunk sizes of the content cipher: constants of the crypto library, which would make no
 // chunk context for a header without its key, so such a header has none.
@@ -50,8 +30,6 @@ bool ChunkSizes(const KeyBlock& keyBlock, uint32_t* plainSize, uint32_t* cipherS
 }
 
 }  // namespace
-
-void SetEnvelopeHeadWriter(EnvelopeHeadWriter writer) noexcept { g_envelopeHeadWriter = writer; }
 
 ZAVDocumentHeaderV2Impl::ZAVDocumentHeaderV2Impl() : ZAVDocumentHeaderImpl(), contentOffset(0) {
     SetDefaultAlgorithms();
@@ -173,11 +151,7 @@ ZAVerror ZAVDocumentHeaderV2Impl::WriteDocumentHead(uint8_t* buffer, uint32_t* l
         *length = EstimateHeadSize();
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }
-    const EnvelopeHeadWriter writer = g_envelopeHeadWriter;
-    if (writer == nullptr) {
-        return ZAV_ERR_NOT_SUPPORTED;
-    }
-    return writer(AsInterface(), buffer, length);
+    return PrintEnvelopeHead(AsInterface(), buffer, length);
 }
 
 ZAVerror ZAVDocumentHeaderV2Impl::WriteBody(uint8_t*, uint32_t*) { return ZAV_ERR_NOT_SUPPORTED; }
@@ -185,12 +159,8 @@ ZAVerror ZAVDocumentHeaderV2Impl::WriteBody(uint8_t*, uint32_t*) { return ZAV_ER
 uint32_t ZAVDocumentHeaderV2Impl::GetBodyLength() { return 0; }
 
 uint32_t ZAVDocumentHeaderV2Impl::EstimateHeadSize() {
-    // The envelope writes the tag as an escaped attribute value; counting it as written keeps the
-    // head within its estimate.
-    const uint64_t estimate = EscapedAttributeLength(tag.c_str()) + kHeadTextAllowance +
-                              EncodedLength(recoverySize) + htmlTemplate.size() +
-                              kContentInputOpeningLength + EncodedLength(recordsXml.size()) +
-                              kHeadMargin;
+    const uint64_t estimate =
+        envelope::EstimateHead(tag.c_str(), recoverySize, htmlTemplate.size(), recordsXml.size());
     // A head past 32 bits cannot be written into any buffer; the saturated size says so.
     return SaturateToField(estimate);
 }
@@ -234,7 +204,7 @@ uint32_t ZAVDocumentHeaderV2Impl::GetEncryptedSize(uint32_t plainLength) {
         const uint64_t lastText = VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(plainLength % plainSize);
         content = lastText + static_cast<uint64_t>(plainLength / plainSize) * cipherSize;
     }
-    const uint64_t total = content + kTailAllowance + head;
+    const uint64_t total = content + envelope::kTailAllowance + head;
     // A size past 32 bits cannot be answered; a wrapped one would make the caller's buffer too
     // small.
     return total <= UINT32_MAX ? static_cast<uint32_t>(total) : 0;

@@ -43,14 +43,8 @@ constexpr char kFileEncodingAlgorithm[] = "UTF-8/Base64";
 constexpr char kFileIntegrityAlgorithm[] = "SHA384";
 constexpr char kHeaderIntegrityAlgorithm[] = "SHA384";
 
-// Writes the envelope text that precedes the first content chunk of header into buffer; *length
-// is the capacity on entry and the bytes written on success. The envelope writer of the container
-// subsystem provides it, since the header cannot reach that code itself.
-using EnvelopeHeadWriter = ZAVerror (*)(ZAVDocumentHeader* header, uint8_t* buffer,
-                                        uint32_t* length);
-// Installs the envelope head writer (null removes it). Until one is installed, writing a
-// version-2 document head answers -40000. Meant to be called once, during static initialisation.
-void SetEnvelopeHeadWriter(EnvelopeHeadWriter writer) noexcept;
+// What the records reader found in one record (records_v2.cpp).
+struct RecordsV2Texts;
 
 class ZAVDocumentHeaderV2Impl : public ZAVDocumentHeaderImpl {
   public:
@@ -122,6 +116,13 @@ class ZAVDocumentHeaderV2Impl : public ZAVDocumentHeaderImpl {
     void SetDefaultAlgorithms();
     // The shared body of SetOwnerId and SetEncryptionChannel.
     ZAVerror SetSignedText(std::string* field, const char* text);
+    // The steps of ParseRecords behind locating the record's parts and checking its format:
+    // the unsigned custom data, the mandatory texts into the fields, whether the algorithms they
+    // name are accepted, then the format version and the optional texts.
+    void ReadUnsignedData(xmlDoc* document, const xmlNode* unsignedData);
+    void ApplyMandatoryTexts(const RecordsV2Texts& texts);
+    bool AlgorithmsAccepted() const;
+    void ApplyOptionalTexts(const RecordsV2Texts& texts, const xmlChar* formatVersion);
     // The list that signedList chooses.
     CustomDataList& CustomDataOf(bool signedList) noexcept {
         return signedList ? signedCustomData : unsignedCustomData;

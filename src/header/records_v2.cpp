@@ -168,6 +168,8 @@ bool ParseHex64(const char* text, uint64_t* value) {
     return true;
 }
 
+}  // namespace
+
 // What the reader found in one record.
 struct RecordsV2Texts {
     XmlTextPtr mandatory[kMandatoryFieldCount];
@@ -178,6 +180,8 @@ struct RecordsV2Texts {
 
     const char* Text(MandatoryField field) const { return Chars(mandatory[field].get()); }
 };
+
+namespace {
 
 enum class SlotTaken { kNone, kTaken, kRepeated };
 
@@ -493,7 +497,19 @@ ZAVerror ZAVDocumentHeaderV2Impl::PrintServerHeader(char* buffer, uint32_t* leng
     return result;
 }
 
-ZAVerror ZAVDocumentHeaderV2Impl::ParseRecords() {
+namespace {
+
+// Where the parts of one record stand in its parsed document.
+struct RecordParts {
+    xmlNode* record = nullptr;
+    XmlTextPtr formatVersion;
+    xmlNode* signedData = nullptr;
+    xmlNode* unsignedData = nullptr;
+};
+
+// The records text parsed: ZAV_ERR_XML_PARSE when there is none, it is too long or it does not
+// parse.
+ZAVerror ParseRecordsText(const SecureBuffer& recordsXml, XmlDocPtr* parsed) {
     if (recordsXml.empty() || recordsXml.size() == 0) {
         return ZAV_ERR_XML_PARSE;
     }
@@ -501,115 +517,163 @@ ZAVerror ZAVDocumentHeaderV2Impl::ParseRecords() {
     if (textLength > INT_MAX) {
         return ZAV_ERR_XML_PARSE;
     }
-    XmlDocPtr parsed = xml_util::ReadOutsideXml(recordsXml.chars(), textLength, kRecordsParseOptions);
-    if (!parsed) {
+    *parsed = xml_util::ReadOutsideXml(recordsXml.chars(), textLength, kRecordsParseOptions);
+    return *parsed ? ZAV_OK : ZAV_ERR_XML_PARSE;
+}
+
+// The record and its format version: ZAV_ERR_XML_PARSE without the records element,
+// ZAV_ERR_NOT_AVAILABLE without a record, ZAV_ERR_INVALID_HEADER without the formatVersion
+// attribute.
+ZAVerror LocateRecord(xmlDoc* document, RecordParts* parts) {
+    xmlNode* records =
+        xml_util::FirstOnFirstChildPath(xmlDocGetRootElement(document), kRecordsV2Element);
+    if (records == nullptr) {
         return ZAV_ERR_XML_PARSE;
+    }
+    parts->record = FirstChildNamed(records, kRecordV2Element);
+    if (parts->record == nullptr) {
+        return ZAV_ERR_NOT_AVAILABLE;
+    }
+    parts->formatVersion.reset(xmlGetProp(parts->record, Xml(kFormatVersionAttribute)));
+    return parts->formatVersion ? ZAV_OK : ZAV_ERR_INVALID_HEADER;
+}
+
+// ZAV_ERR_NOT_SUPPORTED unless the format version begins with one that the reader accepts.
+ZAVerror CheckFormatVersion(const xmlChar* formatVersion) {
+    for (const char* version : kSupportedFormatVersions) {
+        if (xmlStrncmp(formatVersion, Xml(version), static_cast<int>(kFormatVersionPrefixLength)) ==
+            0) {
+            return ZAV_OK;
+        }
+    }
+    return ZAV_ERR_NOT_SUPPORTED;
+}
+
+// The record's signed and unsigned parts, and its signature text: ZAV_ERR_XML_PARSE without a
+// signed part or a signature.
+ZAVerror LocateRecordData(xmlDoc* document, RecordParts* parts, RecordsV2Texts* texts) {
+    for (xmlNode* child = parts->record->children; child != nullptr; child = child->next) {
+        if (IsElementNamed(child, kSignedDataElement)) {
+            parts->signedData = child;
+        } else if (IsElementNamed(child, kUnsignedDataElement)) {
+            parts->unsignedData = child;
+        } else if (IsElementNamed(child, kSignatureElement)) {
+            texts->signature = ElementText(document, child);
+        }
+    }
+    return parts->signedData != nullptr && HasText(texts->signature) ? ZAV_OK : ZAV_ERR_XML_PARSE;
+}
+
+// ZAV_ERR_MISSING_FIELD when a mandatory field is missing or empty, ZAV_ERR_BUFFER_TOO_SMALL
+// when the tenant key id is too long.
+ZAVerror CheckMandatoryTexts(const RecordsV2Texts& texts) {
+    for (int field = 0; field < kMandatoryFieldCount; ++field) {
+        if (!texts.foundMandatory[field] || !HasText(texts.mandatory[field])) {
+            return ZAV_ERR_MISSING_FIELD;
+        }
+    }
+    if (strlen(texts.Text(kFieldTenantKeyId)) > kMaxTenantKeyIdLength) {
+        return ZAV_ERR_BUFFER_TOO_SMALL;
+    }
+    return ZAV_OK;
+}
+
+}  // namespace
+
+ZAVerror ZAVDocumentHeaderV2Impl::ParseRecords() {
+    XmlDocPtr parsed;
+    const ZAVerror read = ParseRecordsText(recordsXml, &parsed);
+    if (read != ZAV_OK) {
+        return read;
     }
     // From here on the previous records document is gone, whatever the outcome.
     recordsDoc.reset();
     try {
         xmlDoc* document = parsed.get();
-        xmlNode* records =
-            xml_util::FirstOnFirstChildPath(xmlDocGetRootElement(document), kRecordsV2Element);
-        if (records == nullptr) {
-            return ZAV_ERR_XML_PARSE;
-        }
-        xmlNode* record = FirstChildNamed(records, kRecordV2Element);
-        if (record == nullptr) {
-            return ZAV_ERR_NOT_AVAILABLE;
-        }
-        XmlTextPtr attribute(xmlGetProp(record, Xml(kFormatVersionAttribute)));
-        if (!attribute) {
-            return ZAV_ERR_INVALID_HEADER;
-        }
-        bool supported = false;
-        for (const char* version : kSupportedFormatVersions) {
-            supported = supported || xmlStrncmp(attribute.get(), Xml(version),
-                                                static_cast<int>(kFormatVersionPrefixLength)) == 0;
-        }
-        if (!supported) {
-            return ZAV_ERR_NOT_SUPPORTED;
-        }
-
+        RecordParts parts;
         RecordsV2Texts texts;
-        xmlNode* signedData = nullptr;
-        xmlNode* unsignedData = nullptr;
-        for (xmlNode* child = record->children; child != nullptr; child = child->next) {
-            if (IsElementNamed(child, kSignedDataElement)) {
-                signedData = child;
-            } else if (IsElementNamed(child, kUnsignedDataElement)) {
-                unsignedData = child;
-            } else if (IsElementNamed(child, kSignatureElement)) {
-                texts.signature = ElementText(document, child);
-            }
-        }
-        if (signedData == nullptr || !HasText(texts.signature)) {
-            return ZAV_ERR_XML_PARSE;
-        }
-        ZAVerror result =
-            ReadSignedData(document, signedData, attribute.get(), &texts, &signedCustomData);
+        ZAVerror result = LocateRecord(document, &parts);
         if (result != ZAV_OK) {
             return result;
         }
-        if (unsignedData != nullptr) {
-            for (xmlNode* child = unsignedData->children; child != nullptr; child = child->next) {
-                if (IsElementNamed(child, kCustomDataElement)) {
-                    ReadCustomData(document, child, &unsignedCustomData);
-                }
-            }
+        result = CheckFormatVersion(parts.formatVersion.get());
+        if (result != ZAV_OK) {
+            return result;
         }
-        for (int field = 0; field < kMandatoryFieldCount; ++field) {
-            if (!texts.foundMandatory[field] || !HasText(texts.mandatory[field])) {
-                return ZAV_ERR_MISSING_FIELD;
-            }
+        result = LocateRecordData(document, &parts, &texts);
+        if (result != ZAV_OK) {
+            return result;
         }
-        if (strlen(texts.Text(kFieldTenantKeyId)) > kMaxTenantKeyIdLength) {
-            return ZAV_ERR_BUFFER_TOO_SMALL;
+        result = ReadSignedData(document, parts.signedData, parts.formatVersion.get(), &texts,
+                                &signedCustomData);
+        if (result != ZAV_OK) {
+            return result;
         }
-
-        const char* orvUrl = texts.Text(kFieldOrvUrl);
-        serverInfo.Init(texts.Text(kFieldCustomerId), texts.Text(kFieldDomainId), orvUrl, orvUrl,
-                        nullptr, nullptr, texts.Text(kFieldTenantKeyId),
-                        static_cast<uint64_t>(encryptionTime), 1, nullptr, nullptr, nullptr);
-        name = texts.Text(kFieldName);
-        fekAlgorithm = texts.Text(kFieldFekAlgorithm);
-        signature = Chars(texts.signature.get());
-        ParseDecimal64(texts.Text(kFieldEncryptionTime), &encryptionTime);
-        ParseDecimal64(texts.Text(kFieldCreationTime), &creationTime);
-        if (UuidFromStringA(
-                reinterpret_cast<RPC_CSTR>(const_cast<char*>(texts.Text(kFieldDocumentUuid))),
-                &uuid) != RPC_S_OK) {
-            // A malformed document UUID leaves the nil UUID rather than whatever was there.
-            memset(&uuid, 0, sizeof(uuid));
+        if (parts.unsignedData != nullptr) {
+            ReadUnsignedData(document, parts.unsignedData);
         }
-        ParseHex64(texts.Text(kFieldNonce), &containerHeader.nonce);
-        fileEncryptionAlgorithm = texts.Text(kFieldFileEncryptionAlgorithm);
-        fileEncodingAlgorithm = texts.Text(kFieldFileEncodingAlgorithm);
-        fileIntegrityAlgorithm = texts.Text(kFieldFileIntegrityAlgorithm);
-        headerIntegrityAlgorithm = texts.Text(kFieldHeaderIntegrityAlgorithm);
-
-        if (!IsOneOf(fileEncryptionAlgorithm, kAcceptedFileEncryption) ||
-            !IsOneOf(fileEncodingAlgorithm, kAcceptedFileEncoding) ||
-            !IsOneOf(fileIntegrityAlgorithm, kAcceptedIntegrity) ||
-            !IsOneOf(headerIntegrityAlgorithm, kAcceptedIntegrity) ||
-            !IsOneOf(fekAlgorithm, kAcceptedFekAlgorithm)) {
-            result = ZAV_ERR_NOT_SUPPORTED;
-        } else {
-            result = ParseBlob(texts.Text(kFieldBlob));
+        result = CheckMandatoryTexts(texts);
+        if (result != ZAV_OK) {
+            return result;
         }
-
-        versionText = Chars(attribute.get());
-        std::string* const optional[kOptionalFieldCount] = {&tag, &ownerId, &encryptionChannel};
-        for (int field = 0; field < kOptionalFieldCount; ++field) {
-            if (texts.foundOptional[field] && HasText(texts.optional[field])) {
-                optional[field]->assign(Chars(texts.optional[field].get()));
-            }
-        }
+        ApplyMandatoryTexts(texts);
+        result = AlgorithmsAccepted() ? ParseBlob(texts.Text(kFieldBlob)) : ZAV_ERR_NOT_SUPPORTED;
+        ApplyOptionalTexts(texts, parts.formatVersion.get());
         if (!Failed(result)) {
             recordsDoc = std::move(parsed);
         }
         return result;
     } catch (const std::bad_alloc&) {
         return ZAV_ERR_OUT_OF_MEMORY;
+    }
+}
+
+void ZAVDocumentHeaderV2Impl::ReadUnsignedData(xmlDoc* document, const xmlNode* unsignedData) {
+    for (const xmlNode* child = unsignedData->children; child != nullptr; child = child->next) {
+        if (IsElementNamed(child, kCustomDataElement)) {
+            ReadCustomData(document, child, &unsignedCustomData);
+        }
+    }
+}
+
+void ZAVDocumentHeaderV2Impl::ApplyMandatoryTexts(const RecordsV2Texts& texts) {
+    const char* orvUrl = texts.Text(kFieldOrvUrl);
+    serverInfo.Init(texts.Text(kFieldCustomerId), texts.Text(kFieldDomainId), orvUrl, orvUrl,
+                    nullptr, nullptr, texts.Text(kFieldTenantKeyId),
+                    static_cast<uint64_t>(encryptionTime), 1, nullptr, nullptr, nullptr);
+    name = texts.Text(kFieldName);
+    fekAlgorithm = texts.Text(kFieldFekAlgorithm);
+    signature = Chars(texts.signature.get());
+    ParseDecimal64(texts.Text(kFieldEncryptionTime), &encryptionTime);
+    ParseDecimal64(texts.Text(kFieldCreationTime), &creationTime);
+    if (UuidFromStringA(
+            reinterpret_cast<RPC_CSTR>(const_cast<char*>(texts.Text(kFieldDocumentUuid))), &uuid) !=
+        RPC_S_OK) {
+        // A malformed document UUID leaves the nil UUID rather than whatever was there.
+        memset(&uuid, 0, sizeof(uuid));
+    }
+    ParseHex64(texts.Text(kFieldNonce), &containerHeader.nonce);
+    fileEncryptionAlgorithm = texts.Text(kFieldFileEncryptionAlgorithm);
+    fileEncodingAlgorithm = texts.Text(kFieldFileEncodingAlgorithm);
+    fileIntegrityAlgorithm = texts.Text(kFieldFileIntegrityAlgorithm);
+    headerIntegrityAlgorithm = texts.Text(kFieldHeaderIntegrityAlgorithm);
+}
+
+bool ZAVDocumentHeaderV2Impl::AlgorithmsAccepted() const {
+    return IsOneOf(fileEncryptionAlgorithm, kAcceptedFileEncryption) &&
+           IsOneOf(fileEncodingAlgorithm, kAcceptedFileEncoding) &&
+           IsOneOf(fileIntegrityAlgorithm, kAcceptedIntegrity) &&
+           IsOneOf(headerIntegrityAlgorithm, kAcceptedIntegrity) &&
+           IsOneOf(fekAlgorithm, kAcceptedFekAlgorithm);
+}
+
+void ZAVDocumentHeaderV2Impl::ApplyOptionalTexts(const RecordsV2Texts& texts,
+                                                 const xmlChar* formatVersion) {
+    versionText = Chars(formatVersion);
+    std::string* const optional[kOptionalFieldCount] = {&tag, &ownerId, &encryptionChannel};
+    for (int field = 0; field < kOptionalFieldCount; ++field) {
+        if (texts.foundOptional[field] && HasText(texts.optional[field])) {
+            optional[field]->assign(Chars(texts.optional[field].get()));
+        }
     }
 }

@@ -10,6 +10,7 @@
 #include "frame/text_util.h"
 #include "header/container_header.h"
 #include "header/header_v2.h"
+#include "header/header_view.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -121,7 +122,7 @@ ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo, ZAVDocume
         return fetched;
     }
     // Without its own UUID text the new header would name another document.
-    const std::string uuidText = ZAVDocumentHeaderImpl::FromInterface(header)->UuidText();
+    const std::string uuidText = DocumentUuidText(header);
     if (uuidText.empty()) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }

@@ -10,7 +10,7 @@
 #include "frame/result_mapping.h"
 #include "frame/text_util.h"
 #include "header/container_header.h"
-#include "header/header_v1.h"
+#include "header/header_view.h"
 #include "keyservice/registration.h"
 #include "varnorv/varnorv.h"
 
@@ -105,7 +105,7 @@ ZAVerror CheckFurtherDocument(const ZAVDocumentHeader* entry, ZAVServerInfo* fir
 
 // Appends the document's UUID text, in quotes, as the next entry of the body.
 ZAVerror AppendDocument(std::string* body, const ZAVDocumentHeader* document) {
-    const std::string uuid = ZAVDocumentHeaderImpl::FromInterface(Reading(document))->UuidText();
+    const std::string uuid = DocumentUuidText(Reading(document));
     // Formatting the UUID fails only when memory runs out.
     if (uuid.empty()) {
         return ZAV_ERR_OUT_OF_MEMORY;

@@ -7,7 +7,8 @@
 #include "frame/result_mapping.h"
 #include "frame/secure_buffer.h"
 #include "frame/signin.h"
-#include "header/header_v1.h"
+#include "header/document_key.h"
+#include "header/header_view.h"
 #include "keyservice/request_info.h"
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
@@ -15,9 +16,7 @@
 namespace {
 
 // Forgets the header's key and permissions; both header versions share the operation.
-void ClearKey(ZAVDocumentHeader* header) {
-    ZAVDocumentHeaderImpl::FromInterface(header)->ClearDocumentKey();
-}
+void ClearKey(ZAVDocumentHeader* header) { ForgetDocumentKey(header); }
 
 // A cached block serves only when it may be used and holds a whole document key (the length of
 // every key the library makes): one without a key, or with a key of another length, would answer

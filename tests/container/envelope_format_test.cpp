@@ -1,13 +1,14 @@
 // The envelope's frame as the template dictates it: the prologue's three forms and the cut of the
 // template into head, body and tail. The expected texts are written out here in full, so a slip
 // in any fixed text of the envelope shows.
-#include "container/envelope_format.h"
+#include "header/envelope_format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "container/envelope_scanners.h"
+#include "container/envelope_writer.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "container/envelope_fixture.h"
+#include "header/envelope_head.h"
 
 namespace {
 
@@ -360,15 +361,11 @@ TEST(EnvelopeWriter, PrintedHeadIsTheEnvelopeUpToTheFirstChunk) {
     EXPECT_EQ(AsText(Bytes(buffer.begin(), buffer.begin() + length)), envelope.substr(0, offset));
 
     // One byte short: refused without a size.
-    EnvelopeStream stream;
     length = static_cast<uint32_t>(offset - 1);
-    EXPECT_EQ(PrintEnvelopeHead(&stream, header.get(), buffer.data(), &length),
-              ZAV_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(PrintEnvelopeHead(header.get(), buffer.data(), &length), ZAV_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(length, offset - 1);
-    EnvelopeStream again;
     length = 0;
-    EXPECT_EQ(PrintEnvelopeHead(&again, header.get(), buffer.data(), &length),
-              ZAV_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(PrintEnvelopeHead(header.get(), buffer.data(), &length), ZAV_ERR_INVALID_ARGUMENT);
 }
 
 TEST(EnvelopeWriter, FileWriteFailureIsReported) {

@@ -256,18 +256,9 @@ TEST_F(HeaderV2, LockedHeaderHasNoChunkSizes) {
     EXPECT_EQ(header->GetEncryptedSize(0xF0000000u), 0u);
 }
 
-// A head writer that records its call, standing in for the envelope writer, which this test
-// program does not link.
-ZAVDocumentHeader* g_headerSeen = nullptr;
-ZAVerror RecordingHeadWriter(ZAVDocumentHeader* header, uint8_t* buffer, uint32_t* length) {
-    g_headerSeen = header;
-    buffer[0] = 'h';
-    *length = 1;
-    return ZAV_OK;
-}
-
-TEST_F(HeaderV2, DocumentHeadIsWrittenByTheEnvelopeWriter) {
+TEST_F(HeaderV2, DocumentHeadIsTheEnvelopeHead) {
     auto header = v2::Generate();
+    ASSERT_TRUE(header->SetHtmlTemplate("<html><head></head><body><p>x</p></body></html>\n"));
     uint32_t length = 0;
     EXPECT_EQ(header->WriteDocumentHead(nullptr, nullptr), ZAV_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(header->WriteDocumentHead(nullptr, &length), ZAV_ERR_BUFFER_TOO_SMALL);
@@ -277,13 +268,14 @@ TEST_F(HeaderV2, DocumentHeadIsWrittenByTheEnvelopeWriter) {
     EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &none), ZAV_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(none, length);
 
-    SetEnvelopeHeadWriter(nullptr);
-    EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_ERR_NOT_SUPPORTED);
-    SetEnvelopeHeadWriter(&RecordingHeadWriter);
+    // The header writes its own head: the prologue first, the content input's opening last.
     EXPECT_EQ(header->WriteDocumentHead(buffer.data(), &length), ZAV_OK);
-    EXPECT_EQ(g_headerSeen, header->AsInterface());
-    EXPECT_EQ(length, 1u);
-    SetEnvelopeHeadWriter(nullptr);
+    const std::string head(buffer.begin(), buffer.begin() + length);
+    EXPECT_EQ(head.rfind("<!DOCTYPE html", 0), 0u);
+    const std::string opening =
+        "    <input form=\"varnorv\" type=\"hidden\" name=\"varn-content\" value=\"";
+    ASSERT_GE(head.size(), opening.size());
+    EXPECT_EQ(head.substr(head.size() - opening.size()), opening);
 
     TestHeaderV2 empty;
     EXPECT_EQ(empty.WriteDocumentHead(buffer.data(), &length), ZAV_ERR_NOT_READY);

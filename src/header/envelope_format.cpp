@@ -1,13 +1,17 @@
-#include "container/envelope_format.h"
+#include "header/envelope_format.h"
 
+#include <libxml/xmlstring.h>
 #include <string.h>
 
 #include <new>
-
-#include "container/envelope_scanners.h"
+#include <string_view>
 
 namespace envelope {
 namespace {
+
+uint8_t LowerAscii(uint8_t byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<uint8_t>(byte - 'A' + 'a') : byte;
+}
 
 const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 
@@ -16,6 +20,41 @@ void AppendRange(std::string* out, const uint8_t* from, const uint8_t* to) {
 }
 
 }  // namespace
+
+bool EqualNoCase(const uint8_t* data, const char* text, size_t length) {
+    // Stops at a NUL in the data, which therefore never matches.
+    return xmlStrncasecmp(data, reinterpret_cast<const xmlChar*>(text), static_cast<int>(length)) ==
+           0;
+}
+
+const uint8_t* FindNoCase(const uint8_t* start, const uint8_t* end, uint64_t maxLength,
+                          const char* needle, const uint8_t** after) {
+    if (start == nullptr || end == nullptr || start >= end || needle == nullptr) {
+        return nullptr;
+    }
+    const size_t needleLength = strlen(needle);
+    const size_t available = static_cast<size_t>(end - start);
+    if (needleLength == 0 || needleLength > available) {
+        return nullptr;
+    }
+    const size_t range = maxLength == kUnbounded || maxLength > available
+                             ? available
+                             : static_cast<size_t>(maxLength);
+    if (range < needleLength) {
+        return nullptr;
+    }
+    const uint8_t first = LowerAscii(static_cast<uint8_t>(needle[0]));
+    for (size_t offset = 0; offset <= range - needleLength; ++offset) {
+        if (LowerAscii(start[offset]) == first &&
+            EqualNoCase(start + offset, needle, needleLength)) {
+            if (after != nullptr) {
+                *after = start + offset + needleLength;
+            }
+            return start + offset;
+        }
+    }
+    return nullptr;
+}
 
 ZAVerror BuildPrologue(const char* templateText, std::string* out) {
     out->clear();
@@ -111,17 +150,6 @@ ZAVerror LayOutTemplate(const char* templateText, TemplateLayout* layout) {
     layout->bodyBegin = bodyBegin;
     layout->cut = cut;
     return ZAV_OK;
-}
-
-std::string_view EnvelopeTailFor(const char* tailPoint) {
-    if (tailPoint != nullptr) {
-        const char* htmlEnd = strstr(tailPoint, kHtmlEndLine);
-        if (htmlEnd != nullptr) {
-            return std::string_view(
-                tailPoint, static_cast<size_t>(htmlEnd - tailPoint) + TextLength(kHtmlEndLine));
-        }
-    }
-    return std::string_view(kDefaultTail, TextLength(kDefaultTail));
 }
 
 }  // namespace envelope

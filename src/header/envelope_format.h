@@ -2,10 +2,13 @@
 // a browser shows as the template with a notice, while two hidden inputs carry the document
 // header and the encrypted content. This unit holds every fixed text of the envelope and the
 // two rules that derive the envelope's frame from the template: the prologue and the template's
-// cut points.
+// cut points. It sits in the header layer because the header writes the envelope's head
+// (envelope_head.h); the container writes the content and the tail and reads envelopes with the
+// same texts.
 //
-// Envelope, in this order (T is the header's template text, copied byte for byte; nothing in it
-// or in the ids and the tag is escaped):
+// Envelope, in this order (T is the header's template text, copied byte for byte; in the ids and
+// the tag, & " < > are written as the character references &amp; &quot; &lt; &gt;, so that they
+// stay inside their attribute value and open no element):
 //   EnvelopePrologue  doctype, "<!-- ID: " kEnvelopeMarker " -->", kNoticeComment, html start
 //                     tag (BuildPrologue below)
 //   IdObject          kObjectStart "id\"" then, for each of data-customerid, data-domainid and
@@ -31,10 +34,14 @@
 #include <stdint.h>
 
 #include <string>
-#include <string_view>
 
-#include "container/recognition.h"
 #include "varnorv/zav_error.h"
+
+// The text that the envelope's prologue carries in its ID comment, and by which recognition
+// tells an envelope.
+constexpr char kEnvelopeMarker[] = "a0a73fe73d8f35d7527099156171838fdf140b79";
+constexpr uint32_t kEnvelopeMarkerLength = sizeof(kEnvelopeMarker) - 1;
+static_assert(kEnvelopeMarkerLength == 40, "the envelope marker is 40 characters");
 
 namespace envelope {
 
@@ -42,6 +49,19 @@ template <size_t N>
 constexpr size_t TextLength(const char (&)[N]) {
     return N - 1;
 }
+
+// No limit for FindNoCase: search up to the end.
+constexpr uint64_t kUnbounded = UINT64_MAX;
+
+// The first length bytes of data equal text without regard to ASCII case; a NUL byte in the data
+// never matches.
+bool EqualNoCase(const uint8_t* data, const char* text, size_t length);
+// The first match of needle (ASCII case ignored) that lies wholly within [start, end) and within
+// the first maxLength bytes from start (kUnbounded: no such limit); null when there is none or an
+// argument is missing. *after (when asked) receives the byte behind the match. Never reads at or
+// past end.
+const uint8_t* FindNoCase(const uint8_t* start, const uint8_t* end, uint64_t maxLength,
+                          const char* needle, const uint8_t** after = nullptr);
 
 // Prologue.
 constexpr char kDoctypeStart[] = "<!DOCTYPE html";
@@ -163,10 +183,5 @@ ZAVerror BuildPrologue(const char* templateText, std::string* out);
 // (then also the tail point), or else the first "</body>". A template refused for its body
 // still has its head in the layout (headEnd is 0 only when there is no head).
 ZAVerror LayOutTemplate(const char* templateText, TemplateLayout* layout);
-
-// The tail that follows the content input: the template from tailPoint through the end of the
-// first "</html>\n" at or behind it when tailPoint is given (not null) and there is one, else
-// kDefaultTail. The view points into the template text or into kDefaultTail.
-std::string_view EnvelopeTailFor(const char* tailPoint);
 
 }  // namespace envelope
