@@ -8,9 +8,9 @@
 #include "container/envelope_format.h"
 #include "container/envelope_scanners.h"
 #include "container/envelope_writer.h"
-#include "frame/secure_buffer.h"
 #include "header/header_v2.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ class StepReader {
     }
 
     EnvelopeStream* stream_ = nullptr;
-    SecureBuffer step_;
+    varnorv::SecretBytes step_;
     uint32_t position_ = 0;
     uint32_t filled_ = 0;
     bool ended_ = false;
@@ -198,8 +198,8 @@ class StepWriter {
 
   private:
     EnvelopeStream* stream_ = nullptr;
-    SecureBuffer unit_;
-    SecureBuffer step_;
+    varnorv::SecretBytes unit_;
+    varnorv::SecretBytes step_;
     size_t used_ = 0;
     bool inPlace_ = false;
 };
@@ -449,8 +449,8 @@ ZAVerror DecryptSmallDocument(ZAVDocumentHeader* header, const uint8_t* in, uint
     if (estimate > kSmallDocumentLimit) {
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }
-    uint8_t plain[kSmallDocumentLimit] = {};
-    ScopedWipe<uint8_t[kSmallDocumentLimit]> wipePlain(plain);
+    varnorv::SecretArray<kSmallDocumentLimit> wipedPlain;
+    auto& plain = wipedPlain.value();
     EnvelopeStream stream;
     stream.BindBuffers(header, 0, in, inLen, plain, kSmallDocumentLimit);
     uint32_t contentOffset = 0;

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "container/content_cipher.h"
-#include "frame/secure_buffer.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ ZAVerror DecryptFileContent(FEKContext* context, FILE* in, FILE* out, uint8_t* b
 }  // namespace
 
 ZAVerror EncryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
-    SecureBuffer work;
+    varnorv::SecretBytes work;
     if (!work.Allocate(kFileStep)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -231,7 +231,7 @@ ZAVerror DecryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
         fseeko(out, 0, SEEK_SET) != 0) {
         return ZAV_ERR_FILE_READ;
     }
-    SecureBuffer work;
+    varnorv::SecretBytes work;
     if (!work.Allocate(kFileStep)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -289,8 +289,8 @@ ZAVerror EncryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
         written += done;
     }
     if (!Failed(result)) {
-        uint8_t block[kBufferStep];
-        ScopedWipe<uint8_t[kBufferStep]> wipeBlock(block);
+        varnorv::SecretArray<kBufferStep> wipedBlock;
+        auto& block = wipedBlock.value();
         const uint32_t take = static_cast<uint32_t>(inLen - full);
         if (take != 0) {
             memcpy(block, in + full, take);
@@ -359,8 +359,8 @@ ZAVerror DecryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
     uint64_t written = 0;
     result = RunUnits(&Decrypt, ZAV_ERR_DECRYPT, cipher.get(), cipherText, whole, out, 0, &written);
     if (!Failed(result) && whole < plain) {
-        uint8_t unit[kContentUnit];
-        ScopedWipe<uint8_t[kContentUnit]> wipeUnit(unit);
+        varnorv::SecretArray<kContentUnit> wipedUnit;
+        auto& unit = wipedUnit.value();
         if (Decrypt(cipher.get(), cipherText + whole, kContentUnit, unit, whole) != 0) {
             result = ZAV_ERR_DECRYPT;
         } else {
@@ -435,8 +435,8 @@ ZAVerror EncryptPiece(EncryptStreamContext* ctx, const uint8_t* in, uint32_t inL
     if (!last) {
         return ZAV_OK;
     }
-    uint8_t block[kContentUnit];
-    ScopedWipe<uint8_t[kContentUnit]> wipeBlock(block);
+    varnorv::SecretArray<kContentUnit> wipedBlock;
+    auto& block = wipedBlock.value();
     const uint32_t take = static_cast<uint32_t>(inLen - full);
     if (take != 0) {
         memcpy(block, in + full, take);

@@ -16,11 +16,11 @@ namespace {
 constexpr uint64_t kV1TrailingUnit = kV1PlainChunkSize;
 
 // Length of a NUL-terminated text in a buffer that may hold zeros behind it.
-size_t TextLength(const SecureBuffer& buffer) {
+size_t TextLength(const varnorv::SecretBytes& buffer) {
     return buffer.empty() ? 0 : strnlen(buffer.chars(), buffer.size());
 }
 
-bool LiesInside(const SecureBuffer& buffer, const char* text) {
+bool LiesInside(const varnorv::SecretBytes& buffer, const char* text) {
     if (buffer.empty()) {
         return false;
     }
@@ -205,7 +205,7 @@ bool ZAVDocumentHeaderImpl::AssignHtmlTemplate(const char* text) {
         }
         return true;
     }
-    SecureBuffer replacement;
+    varnorv::SecretBytes replacement;
     if (!replacement.Allocate(needed)) {
         return false;
     }
@@ -342,7 +342,7 @@ ZAVerror ZAVDocumentHeaderImpl::RebuildRecords() {
     xmlChar* text = nullptr;
     int textLength = 0;
     xmlDocDumpMemoryEnc(document.get(), &text, &textLength, "UTF-8");
-    SecureBuffer dumped;
+    varnorv::SecretBytes dumped;
     if (text == nullptr || textLength <= 0 ||
         !dumped.AssignText(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength))) {
         result = ZAV_ERR_OUT_OF_MEMORY;
