@@ -141,7 +141,7 @@ size_t MostLinesLength() {
     return length;
 }
 
-void AppendLine(std::string* lines, const char* name, const char* value, size_t length) {
+void AppendLine(SecretString* lines, const char* name, const char* value, size_t length) {
     lines->append(name);
     lines->push_back('=');
     lines->append(value, length);
@@ -151,7 +151,7 @@ void AppendLine(std::string* lines, const char* name, const char* value, size_t 
 }  // namespace
 
 std::string EncodeAuthContext(const AuthContext& context) {
-    std::string lines;
+    SecretString lines;
     lines.reserve(MostLinesLength());
     const auto* bytes = reinterpret_cast<const uint8_t*>(&context);
     for (const TextField& field : kTextFields) {
@@ -168,7 +168,6 @@ std::string EncodeAuthContext(const AuthContext& context) {
     }
     std::string encoded =
         Base64Encode(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
-    OPENSSL_cleanse(&lines[0], lines.size());
     return encoded;
 }
 

@@ -119,10 +119,10 @@ bool TokenStore::Renew(const char* refreshToken, const TokenLifetimes& lifetimes
 }
 
 const TokenRecord* TokenStore::Find(const char* token) const {
-    TokenDigest digest;
+    Secret<TokenDigest> wipedDigest;
+    TokenDigest& digest = wipedDigest.value();
     if (!DigestOf(token, &digest)) return nullptr;
     auto found = tokens_.find(digest);
-    OPENSSL_cleanse(digest.data(), digest.size());
     return found != tokens_.end() ? &found->second : nullptr;
 }
 
