@@ -77,7 +77,9 @@ TEST(SecretHolder, EveryReleaseOfBytesIsWiped) {
         c.release(&bytes);
         const int unwiped = freed_blocks::StopWatching();
         EXPECT_EQ(unwiped, 0) << c.name;
-        EXPECT_EQ(memmem(bytes.data(), bytes.size(), kKey, kKeyLength), nullptr) << c.name;
+        EXPECT_TRUE(bytes.empty() ||
+                    memmem(bytes.data(), bytes.size(), kKey, kKeyLength) == nullptr)
+            << c.name;
     }
 }
 
