@@ -13,6 +13,7 @@
 
 #include "openssl_util.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 namespace varnorv::crypt {
 namespace {
@@ -118,10 +119,10 @@ bool DecodeCheckedBase64(const char* text, size_t length, uint8_t* out) {
     }
     size_t head = length - kGroupChars;
     DecodeGroups(text, head, out);
-    uint8_t last[kGroupBytes];
+    SecretArray<kGroupBytes> wipedLast;
+    auto& last = wipedLast.value();
     DecodeGroups(text + head, kGroupChars, last);
     memcpy(out + head / kGroupChars * kGroupBytes, last, kGroupBytes - PadCount(text, length));
-    OPENSSL_cleanse(last, sizeof(last));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "key_derivation.h"
 #include "openssl_util.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 namespace varnorv::crypt {
 namespace {
@@ -41,8 +42,10 @@ uint32_t ChunkCipher::TextLength(uint32_t plainLength) {
 
 bool ChunkCipher::Install(const uint8_t* fek, size_t fekLength, uint64_t nonce) {
     Clear();
-    uint8_t cipherKey[kCipherKeySize];
-    uint8_t macKey[kMacKeySize];
+    SecretArray<kCipherKeySize> wipedCipherKey;
+    SecretArray<kMacKeySize> wipedMacKey;
+    auto& cipherKey = wipedCipherKey.value();
+    auto& macKey = wipedMacKey.value();
     bool ok =
         DeriveKey(fek, fekLength, nonce, kChunkCipherKeyLabel, cipherKey, sizeof(cipherKey)) &&
         DeriveKey(fek, fekLength, nonce, kChunkMacKeyLabel, macKey, sizeof(macKey));
@@ -62,8 +65,6 @@ bool ChunkCipher::Install(const uint8_t* fek, size_t fekLength, uint64_t nonce) 
              EVP_CipherInit_ex2(decrypt_, EVP_aes_256_cbc(), cipherKey, nullptr, 0, nullptr) == 1 &&
              EVP_MAC_init(mac_, macKey, sizeof(macKey), params) == 1;
     }
-    OPENSSL_cleanse(cipherKey, sizeof(cipherKey));
-    OPENSSL_cleanse(macKey, sizeof(macKey));
     if (!ok) {
         Clear();
         return false;

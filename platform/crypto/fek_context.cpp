@@ -10,6 +10,7 @@
 #include <new>
 
 #include "openssl_util.h"
+#include "varnorv/secret.h"
 
 namespace varnorv::crypt {
 namespace {
@@ -121,9 +122,9 @@ VARNORV_EXTERN_C VARNORV_API int32_t GenerateFEKAndNonce(FEKContext* context) {
         return VARNORV_CRYPT_ERR_ARGUMENT;
     }
     ErrorMark mark;
-    WipedBytes fek(kGeneratedFekLength);
+    varnorv::SecretBytes fek;
     uint64_t nonce = 0;
-    if (!fek.ok()) {
+    if (!fek.Allocate(kGeneratedFekLength)) {
         return VARNORV_CRYPT_ERR_MEMORY;
     }
     if (RAND_priv_bytes(fek.data(), static_cast<int>(fek.size())) != 1) {

@@ -5,6 +5,7 @@
 #include "openssl_util.h"
 #include "rsa_oaep.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 using namespace varnorv::crypt;
 
@@ -52,7 +53,8 @@ VARNORV_EXTERN_C VARNORV_API int32_t DecryptFEK(FEKContext* context, const uint8
     if (!key) {
         return VARNORV_CRYPT_ERR_INPUT;
     }
-    uint8_t fek[kMaxFekLength];
+    varnorv::SecretArray<kMaxFekLength> wipedFek;
+    auto& fek = wipedFek.value();
     size_t fekLength = 0;
     int32_t status = OaepUnwrap(key.get(), wrapped, wrappedLength, fek, sizeof(fek), &fekLength);
     // Nothing, or more than a context holds, is no key.
@@ -62,6 +64,5 @@ VARNORV_EXTERN_C VARNORV_API int32_t DecryptFEK(FEKContext* context, const uint8
     if (status == 0 && !state->Install(fek, fekLength, state->view.nonce)) {
         status = VARNORV_CRYPT_ERR_OPENSSL;
     }
-    OPENSSL_cleanse(fek, sizeof(fek));
     return status;
 }

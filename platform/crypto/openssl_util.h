@@ -48,25 +48,6 @@ using Kdf = std::unique_ptr<EVP_KDF, KdfFree>;
 using KdfCtx = std::unique_ptr<EVP_KDF_CTX, KdfCtxFree>;
 using DecoderCtx = std::unique_ptr<OSSL_DECODER_CTX, DecoderCtxFree>;
 
-// Heap bytes that are overwritten before they are freed; for anything secret or plain.
-class WipedBytes {
-  public:
-    WipedBytes() = default;
-    explicit WipedBytes(size_t size)
-        : data_(static_cast<uint8_t*>(OPENSSL_zalloc(size > 0 ? size : 1))), size_(size) {}
-    ~WipedBytes() { OPENSSL_clear_free(data_, size_); }
-    WipedBytes(const WipedBytes&) = delete;
-    WipedBytes& operator=(const WipedBytes&) = delete;
-
-    uint8_t* data() { return data_; }
-    size_t size() const { return size_; }
-    bool ok() const { return data_ != nullptr; }
-
-  private:
-    uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-};
-
 // True when two buffers of length bytes share bytes without being the same buffer.
 inline bool PartlyOverlap(const void* a, const void* b, size_t length) {
     auto x = reinterpret_cast<uintptr_t>(a);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 namespace varnorv::crypt {
 namespace {
@@ -81,8 +82,8 @@ int32_t OaepUnwrap(EVP_PKEY* key, const uint8_t* data, size_t length, uint8_t* o
         return VARNORV_CRYPT_ERR_OPENSSL;
     }
     // OpenSSL wants room for a whole modulus; the plain key goes through a wiped buffer.
-    WipedBytes plain(size);
-    if (!plain.ok()) {
+    SecretBytes plain;
+    if (!plain.Allocate(size)) {
         return VARNORV_CRYPT_ERR_MEMORY;
     }
     if (EVP_PKEY_decrypt(ctx.get(), plain.data(), &size, data, length) != 1) {

@@ -4,14 +4,15 @@
 #include "key_derivation.h"
 #include "openssl_util.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 namespace varnorv::crypt {
 
 bool StreamCipher::Install(const uint8_t* fek, size_t fekLength, uint64_t nonce) {
-    uint8_t keys[XtsUnits::kKeySize];
+    SecretArray<XtsUnits::kKeySize> wipedKeys;
+    auto& keys = wipedKeys.value();
     bool ok = DeriveKey(fek, fekLength, nonce, kStreamKeyLabel, keys, sizeof(keys)) &&
               units_.SetKey(keys);
-    OPENSSL_cleanse(keys, sizeof(keys));
     nonce_ = nonce;
     return ok;
 }

@@ -39,14 +39,14 @@ std::string Base64Encode(const uint8_t* data, size_t length) {
     return text;
 }
 
-bool Base64Decode(const char* text, size_t length, SecureBytes* out) {
-    *out = SecureBytes();
+bool Base64Decode(const char* text, size_t length, SecretBytes* out) {
+    *out = SecretBytes();
     if (text == nullptr) return false;
     if (length == 0) return true;
     size_t padding = 0;
     if (!CountPadding(text, length, &padding)) return false;
     if (length > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
-    SecureBytes decoded(length / 4 * 3);
+    SecretBytes decoded(length / 4 * 3);
     int written = EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(text),
                                   static_cast<int>(length));
     if (written < 0 || static_cast<size_t>(written) != decoded.size()) return false;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "secure_bytes.h"
+#include "varnorv/secret.h"
 
 namespace varnorv {
 namespace rest {
@@ -15,7 +15,7 @@ namespace rest {
 std::string Base64Encode(const uint8_t* data, size_t length);
 // Refuses lengths that are not a multiple of 4, characters outside the alphabet and misplaced
 // padding; *out then stays empty.
-bool Base64Decode(const char* text, size_t length, SecureBytes* out);
+bool Base64Decode(const char* text, size_t length, SecretBytes* out);
 
 }  // namespace rest
 }  // namespace varnorv

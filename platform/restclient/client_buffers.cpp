@@ -10,8 +10,8 @@
 
 #include <new>
 
-#include "secure_bytes.h"
 #include "varnorv/restclient_backend.h"
+#include "varnorv/secret.h"
 
 namespace varnorv {
 namespace rest {

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+#include "varnorv/secret.h"
+
 namespace varnorv {
 namespace rest {
 
@@ -35,10 +37,10 @@ bool MakeCredentialDigest(const char* credential, size_t length, CredentialDiges
 bool CredentialMatches(const char* credential, size_t length, const CredentialDigest* stored) {
     static const CredentialDigest kNobody = {};
     const CredentialDigest& against = stored != nullptr ? *stored : kNobody;
-    uint8_t digest[32];
+    SecretArray<32> wipedDigest;
+    auto& digest = wipedDigest.value();
     bool derived = Derive(credential, length, against.salt, digest);
     bool equal = CRYPTO_memcmp(digest, against.digest, sizeof(digest)) == 0;
-    OPENSSL_cleanse(digest, sizeof(digest));
     return derived && equal && stored != nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace varnorv {
 namespace rest {
@@ -18,7 +19,7 @@ bool Terminated(const char (&field)[N]) {
 
 // Cut so that the NUL always fits.
 template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
+void CopyField(char (&field)[N], std::string_view text) {
     size_t length = std::min(text.size(), N - 1);
     memcpy(field, text.data(), length);
     field[length] = '\0';

@@ -232,7 +232,7 @@ struct KeyService::State {
 
     // Writes the tokens of a sign-in or renewal of userName into context (zeroed first).
     void Answer(const Tenant& tenant, const std::string& userName, const IssuedTokens& issued,
-                const SecureText& second, AuthContext* context) {
+                const SecretText& second, AuthContext* context) {
         auto user = tenant.users.find(userName);
         OPENSSL_cleanse(context, sizeof(*context));
         CopyField(context->userName, userName);
@@ -282,8 +282,8 @@ bool FitsSettings(const TenantSpec& description) {
 }
 
 // Unwraps the document key of a server header with the tenant's private key.
-bool UnwrapDocumentKey(const RsaKey& key, const ServerHeader& header, SecureBytes* documentKey) {
-    SecureBytes wrapped;
+bool UnwrapDocumentKey(const RsaKey& key, const ServerHeader& header, SecretBytes* documentKey) {
+    SecretBytes wrapped;
     if (header.fekAlgorithm != kKeyAlgorithm ||
         !Base64Decode(header.wrappedKey.data(), header.wrappedKey.size(), &wrapped) ||
         !key.Unwrap(wrapped.data(), wrapped.size(), documentKey)) {
@@ -293,13 +293,13 @@ bool UnwrapDocumentKey(const RsaKey& key, const ServerHeader& header, SecureByte
 }
 
 // The answer's key text: the plain key, or the key wrapped with the public key the client sent.
-bool AnswerKeyText(const DocumentRequest& request, const SecureBytes& documentKey,
-                   SecureText* keyText) {
+bool AnswerKeyText(const DocumentRequest& request, const SecretBytes& documentKey,
+                   SecretText* keyText) {
     if (!Terminated(request.unlockPublicKey)) return false;
     size_t publicKeyLength = strlen(request.unlockPublicKey);
     if (publicKeyLength == 0) {
         std::string plain = Base64Encode(documentKey.data(), documentKey.size());
-        *keyText = SecureText(plain.data(), plain.size());
+        *keyText = SecretText(plain.data(), plain.size());
         OPENSSL_cleanse(&plain[0], plain.size());
         return true;
     }
@@ -310,7 +310,7 @@ bool AnswerKeyText(const DocumentRequest& request, const SecureBytes& documentKe
         return false;
     }
     std::string text = Base64Encode(wrapped.data(), wrapped.size());
-    *keyText = SecureText(text.data(), text.size());
+    *keyText = SecretText(text.data(), text.size());
     return !text.empty() && text.size() < VARNORV_UNLOCK_DOCUMENT_KEY_SIZE;
 }
 
@@ -363,9 +363,9 @@ int32_t KeyService::ExportTenant(const std::string& customerId, const std::strin
     std::lock_guard<std::mutex> lock(state_->mutex);
     const Tenant* tenant = state_->Named(customerId, domainId);
     if (tenant == nullptr || description == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
-    SecureBytes htmlTemplate;
-    SecureBytes extraText;
-    SecureText privateKey = tenant->key->PrivateKeyText();
+    SecretBytes htmlTemplate;
+    SecretBytes extraText;
+    SecretText privateKey = tenant->key->PrivateKeyText();
     if (privateKey.empty() ||
         !Base64Decode(tenant->templateText.data(), tenant->templateText.size(), &htmlTemplate) ||
         !Base64Decode(tenant->extraText.data(), tenant->extraText.size(), &extraText)) {
@@ -411,7 +411,8 @@ int32_t KeyService::AddUser(const std::string& customerId, const std::string& do
     }
     User user;
     user.capabilities = options.capabilities;
-    user.userId = options.userId.empty() ? RandomHex(kUserIdBytes).str() : options.userId;
+    user.userId =
+        options.userId.empty() ? std::string(RandomHex(kUserIdBytes).str()) : options.userId;
     if (user.userId.empty() ||
         !MakeCredentialDigest(credential.data(), credential.size(), &user.credential)) {
         return VARNORV_REST_ERR_OUT_OF_MEMORY;
@@ -511,7 +512,7 @@ int32_t KeyService::Authenticate(const char* host, const char* customerId, const
         return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorBadCredential,
                            "Invalid user name or credential");
     }
-    SecureText second = RandomHex(kSecondTokenBytes);
+    SecretText second = RandomHex(kSecondTokenBytes);
     IssuedTokens issued;
     if (second.empty() ||
         !state_->tokens.Begin(TenantKey(tenant->customerId, tenant->domainId), userName,
@@ -546,7 +547,7 @@ int32_t KeyService::RefreshToken(const char* host, const char* customerId, const
     // A refresh token serves once; the renewed sign-in carries its successor. Everything is made
     // before the presented token is used up, so that a failure leaves the sign-in usable.
     const std::string userName = state_->tokens.SignInOf(*record).userName;
-    SecureText second = RandomHex(kSecondTokenBytes);
+    SecretText second = RandomHex(kSecondTokenBytes);
     IssuedTokens issued;
     if (second.empty() ||
         !state_->tokens.Renew(context->refreshToken, state_->lifetimes, now, &issued)) {
@@ -666,12 +667,12 @@ int32_t KeyService::UnlockDocument(const char* host, const char* customerId, con
     if (!policy.grantKey) {
         return ErrorAnswer(data, kHttpForbidden, kServiceErrorAccessDenied, "Access denied");
     }
-    SecureBytes documentKey;
+    SecretBytes documentKey;
     if (!UnwrapDocumentKey(*tenant->key, header, &documentKey)) {
         return ErrorAnswer(data, kHttpBadRequest, kServiceErrorBadRequest,
                            "Document key cannot be unwrapped");
     }
-    SecureText keyText;
+    SecretText keyText;
     if (!AnswerKeyText(request, documentKey, &keyText)) {
         return ErrorAnswer(data, kHttpBadRequest, kServiceErrorBadRequest, "Unusable public key");
     }

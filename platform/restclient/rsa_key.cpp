@@ -37,7 +37,7 @@ using DerKeyReader = EVP_PKEY* (*)(EVP_PKEY**, const unsigned char**, long);
 
 // The RSA key of a Base64 DER text that read takes in whole; null for any other text.
 EVP_PKEY* ReadKeyText(const char* base64, size_t length, DerKeyReader read) {
-    SecureBytes der;
+    SecretBytes der;
     if (!Base64Decode(base64, length, &der) || der.empty()) return nullptr;
     const unsigned char* cursor = der.data();
     EVP_PKEY* key = read(nullptr, &cursor, static_cast<long>(der.size()));
@@ -90,15 +90,15 @@ std::string RsaKey::PublicKeyText() const {
     return text;
 }
 
-SecureText RsaKey::PrivateKeyText() const {
+SecretText RsaKey::PrivateKeyText() const {
     PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(key_);
     unsigned char* der = nullptr;
     int length = info != nullptr ? i2d_PKCS8_PRIV_KEY_INFO(info, &der) : 0;
     PKCS8_PRIV_KEY_INFO_free(info);
-    if (length <= 0) return SecureText();
+    if (length <= 0) return SecretText();
     std::string text = Base64Encode(der, static_cast<size_t>(length));
     OPENSSL_clear_free(der, static_cast<size_t>(length));
-    SecureText held(text.data(), text.size());
+    SecretText held(text.data(), text.size());
     OPENSSL_cleanse(&text[0], text.size());
     return held;
 }
@@ -115,13 +115,13 @@ bool RsaKey::Wrap(const uint8_t* data, size_t length, std::vector<uint8_t>* wrap
     return true;
 }
 
-bool RsaKey::Unwrap(const uint8_t* wrapped, size_t length, SecureBytes* data) const {
+bool RsaKey::Unwrap(const uint8_t* wrapped, size_t length, SecretBytes* data) const {
     ContextHolder context = OaepSha1Context(key_, EVP_PKEY_decrypt_init);
     size_t size = 0;
     if (!context || EVP_PKEY_decrypt(context.get(), nullptr, &size, wrapped, length) <= 0) {
         return false;
     }
-    SecureBytes plain(size);
+    SecretBytes plain(size);
     if (EVP_PKEY_decrypt(context.get(), plain.data(), &size, wrapped, length) <= 0) return false;
     plain.Truncate(size);
     *data = plain;
@@ -129,7 +129,7 @@ bool RsaKey::Unwrap(const uint8_t* wrapped, size_t length, SecureBytes* data) co
 }
 
 std::string KeyIdOf(const std::string& publicKeyText) {
-    SecureBytes der;
+    SecretBytes der;
     if (!Base64Decode(publicKeyText.data(), publicKeyText.size(), &der) || der.empty()) {
         return std::string();
     }

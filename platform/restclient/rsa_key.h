@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "secure_bytes.h"
+#include "varnorv/secret.h"
 
 namespace varnorv {
 namespace rest {
@@ -32,9 +32,9 @@ class RsaKey {
     // Base64 of the DER SubjectPublicKeyInfo; empty on failure.
     std::string PublicKeyText() const;
     // Base64 of the DER PKCS#8 private key; empty on failure.
-    SecureText PrivateKeyText() const;
+    SecretText PrivateKeyText() const;
     bool Wrap(const uint8_t* data, size_t length, std::vector<uint8_t>* wrapped) const;
-    bool Unwrap(const uint8_t* wrapped, size_t length, SecureBytes* data) const;
+    bool Unwrap(const uint8_t* wrapped, size_t length, SecretBytes* data) const;
 
   private:
     explicit RsaKey(EVP_PKEY* key) : key_(key) {}

@@ -129,7 +129,7 @@ bool Complete(const ServerHeader& header) {
 
 bool ReadServerHeader(const char* base64Text, size_t length, ServerHeader* header) {
     *header = ServerHeader();
-    SecureBytes xml;
+    SecretBytes xml;
     if (!Base64Decode(base64Text, length, &xml) || xml.empty() ||
         xml.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         return false;

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "base64.h"
-#include "secure_bytes.h"
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_backend.h"
+#include "varnorv/secret.h"
 
 namespace varnorv {
 namespace rest {
@@ -53,7 +53,7 @@ const NumberField kNumberFields[] = {
 constexpr size_t kFieldCount =
     sizeof(kTextFields) / sizeof(kTextFields[0]) + sizeof(kNumberFields) / sizeof(kNumberFields[0]);
 
-bool ParseNumber(const std::string& text, int64_t* value) {
+bool ParseNumber(const SecretString& text, int64_t* value) {
     size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
     if (text.size() == start) return false;
     for (size_t i = start; i < text.size(); ++i) {
@@ -68,7 +68,7 @@ bool ParseNumber(const std::string& text, int64_t* value) {
 }
 
 // Stores one "name=value" line; false for a repeated name or a value that does not fit.
-bool StoreLine(const std::string& name, const std::string& value, AuthContext* context,
+bool StoreLine(const SecretString& name, const SecretString& value, AuthContext* context,
                bool* seen) {
     auto* bytes = reinterpret_cast<uint8_t*>(context);
     size_t index = 0;
@@ -97,7 +97,7 @@ bool StoreLine(const std::string& name, const std::string& value, AuthContext* c
     return true;
 }
 
-bool ParseLines(const SecureBytes& decoded, AuthContext* context) {
+bool ParseLines(const SecretBytes& decoded, AuthContext* context) {
     bool seen[kFieldCount] = {};
     const char* text = reinterpret_cast<const char*>(decoded.data());
     size_t length = decoded.size();
@@ -109,8 +109,8 @@ bool ParseLines(const SecureBytes& decoded, AuthContext* context) {
         const char* equals = static_cast<const char*>(memchr(text + position, '=', end - position));
         if (equals == nullptr) return false;
         size_t split = static_cast<size_t>(equals - text);
-        SecureText name(text + position, split - position);
-        SecureText value(text + split + 1, end - split - 1);
+        SecretText name(text + position, split - position);
+        SecretText value(text + split + 1, end - split - 1);
         if (name.empty() || !StoreLine(name.str(), value.str(), context, seen)) return false;
         position = end + 1;
     }
@@ -141,7 +141,7 @@ size_t MostLinesLength() {
     return length;
 }
 
-void AppendLine(std::string* lines, const char* name, const char* value, size_t length) {
+void AppendLine(SecretString* lines, const char* name, const char* value, size_t length) {
     lines->append(name);
     lines->push_back('=');
     lines->append(value, length);
@@ -151,7 +151,7 @@ void AppendLine(std::string* lines, const char* name, const char* value, size_t 
 }  // namespace
 
 std::string EncodeAuthContext(const AuthContext& context) {
-    std::string lines;
+    SecretString lines;
     lines.reserve(MostLinesLength());
     const auto* bytes = reinterpret_cast<const uint8_t*>(&context);
     for (const TextField& field : kTextFields) {
@@ -168,7 +168,6 @@ std::string EncodeAuthContext(const AuthContext& context) {
     }
     std::string encoded =
         Base64Encode(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
-    OPENSSL_cleanse(&lines[0], lines.size());
     return encoded;
 }
 
@@ -197,7 +196,7 @@ int32_t importAuthContext(const char* encoded, AuthContext* context) {
     using namespace varnorv::rest;
     if (encoded == nullptr || context == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
     memset(context, 0, sizeof(*context));
-    SecureBytes decoded;
+    varnorv::SecretBytes decoded;
     if (encoded[0] == '\0' || !Base64Decode(encoded, strlen(encoded), &decoded) ||
         !ParseLines(decoded, context)) {
         OPENSSL_cleanse(context, sizeof(*context));
@@ -210,7 +209,7 @@ int32_t decodeEscapedURL(const char* text, char** out) {
     using namespace varnorv::rest;
     if (text == nullptr || out == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
     size_t length = strlen(text);
-    SecureBytes decoded(length);
+    varnorv::SecretBytes decoded(length);
     size_t written = 0;
     for (size_t i = 0; i < length; ++i) {
         if (text[i] != '%') {

@@ -28,7 +28,7 @@ bool DigestOf(const char* token, TokenDigest* digest) {
 }
 
 // A new token and its digest; false when no random bytes could be had.
-bool NewToken(SecureText* token, TokenDigest* digest) {
+bool NewToken(SecretText* token, TokenDigest* digest) {
     *token = RandomHex(kTokenBytes);
     return !token->empty() && Digest(token->c_str(), token->size(), digest);
 }
@@ -39,16 +39,16 @@ std::string UserKey(const std::string& tenant, const std::string& userName) {
 
 }  // namespace
 
-SecureText RandomHex(size_t byteCount) {
+SecretText RandomHex(size_t byteCount) {
     static const char kHex[] = "0123456789abcdef";
-    SecureBytes random(byteCount);
-    if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) return SecureText();
-    SecureBytes text(2 * byteCount);
+    SecretBytes random(byteCount);
+    if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) return SecretText();
+    SecretBytes text(2 * byteCount);
     for (size_t i = 0; i < byteCount; ++i) {
         text.data()[2 * i] = static_cast<uint8_t>(kHex[random.data()[i] >> 4]);
         text.data()[2 * i + 1] = static_cast<uint8_t>(kHex[random.data()[i] & 0x0f]);
     }
-    return SecureText(reinterpret_cast<const char*>(text.data()), text.size());
+    return SecretText(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 size_t TokenStore::DigestHash::operator()(const TokenDigest& digest) const {
@@ -119,10 +119,10 @@ bool TokenStore::Renew(const char* refreshToken, const TokenLifetimes& lifetimes
 }
 
 const TokenRecord* TokenStore::Find(const char* token) const {
-    TokenDigest digest;
+    Secret<TokenDigest> wipedDigest;
+    TokenDigest& digest = wipedDigest.value();
     if (!DigestOf(token, &digest)) return nullptr;
     auto found = tokens_.find(digest);
-    OPENSSL_cleanse(digest.data(), digest.size());
     return found != tokens_.end() ? &found->second : nullptr;
 }
 

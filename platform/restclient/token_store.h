@@ -26,8 +26,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "secure_bytes.h"
 #include "varnorv/restclient_keyservice.h"
+#include "varnorv/secret.h"
 
 namespace varnorv {
 namespace rest {
@@ -56,8 +56,8 @@ struct SignInRecord {
 
 // What a sign-in or renewal hands out.
 struct IssuedTokens {
-    SecureText access;
-    SecureText refresh;
+    SecretText access;
+    SecretText refresh;
     int64_t accessExpiry = 0;
     int64_t refreshExpiry = 0;
     int64_t sessionExpiry = 0;
@@ -104,7 +104,7 @@ class TokenStore {
 };
 
 // A random hexadecimal text of 2 * byteCount digits; empty when no random bytes could be had.
-SecureText RandomHex(size_t byteCount);
+SecretText RandomHex(size_t byteCount);
 
 }  // namespace rest
 }  // namespace varnorv

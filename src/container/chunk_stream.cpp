@@ -6,10 +6,10 @@
 #include "container/content_cipher.h"
 #include "container/envelope_scanners.h"
 #include "container/envelope_writer.h"
-#include "frame/secure_buffer.h"
 #include "header/envelope_format.h"
 #include "header/header_v2.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ class StepWriter {
 
   private:
     Sink* sink_ = nullptr;
-    SecureBuffer unit_;
-    SecureBuffer step_;
+    varnorv::SecretBytes unit_;
+    varnorv::SecretBytes step_;
     size_t used_ = 0;
     bool inPlace_ = false;
 };
@@ -335,8 +335,8 @@ ZAVerror DecryptSmallDocument(ZAVDocumentHeader* header, const uint8_t* in, uint
     if (estimate > kSmallDocumentLimit) {
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }
-    uint8_t plain[kSmallDocumentLimit] = {};
-    ScopedWipe<uint8_t[kSmallDocumentLimit]> wipePlain(plain);
+    varnorv::SecretArray<kSmallDocumentLimit> wipedPlain;
+    auto& plain = wipedPlain.value();
     uint32_t contentOffset = 0;
     ZAVerror result = envelope::FindContentOffsetInBuffer(in, inLen, &contentOffset);
     if (Failed(result)) {

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "container/content_cipher.h"
-#include "frame/secure_buffer.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ void MakeFiller(uint8_t* dest, uint32_t count) {
 // which holds *written bytes already and has room for capacity.
 ZAVerror WriteLastUnits(FEKContext* context, const uint8_t* rest, uint32_t take,
                         uint64_t streamOffset, uint8_t* out, uint64_t capacity, uint64_t* written) {
-    uint8_t block[kBufferStep];
-    ScopedWipe<uint8_t[kBufferStep]> wipeBlock(block);
+    varnorv::SecretArray<kBufferStep> wipedBlock;
+    auto& block = wipedBlock.value();
     if (take != 0) {
         memcpy(block, rest, take);
     }
@@ -202,7 +202,7 @@ ZAVerror DecryptFileContent(FEKContext* context, FILE* in, FILE* out, uint8_t* b
 }  // namespace
 
 ZAVerror EncryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
-    SecureBuffer work;
+    varnorv::SecretBytes work;
     if (!work.Allocate(kFileStep)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -263,7 +263,7 @@ ZAVerror DecryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
         fseeko(out, 0, SEEK_SET) != 0) {
         return ZAV_ERR_FILE_READ;
     }
-    SecureBuffer work;
+    varnorv::SecretBytes work;
     if (!work.Allocate(kFileStep)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -378,8 +378,8 @@ ZAVerror DecryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
             if (whole == plain) {
                 return ZAV_OK;
             }
-            uint8_t unit[kContentUnit];
-            ScopedWipe<uint8_t[kContentUnit]> wipeUnit(unit);
+            varnorv::SecretArray<kContentUnit> wipedUnit;
+            auto& unit = wipedUnit.value();
             if (Decrypt(cipher.get(), cipherText + whole, kContentUnit, unit, whole) != 0) {
                 return ZAV_ERR_DECRYPT;
             }

@@ -16,7 +16,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "frame/secure_buffer.h"
+#include "varnorv/secret.h"
 #include "varnorv/zav_error.h"
 
 class Sink {
@@ -122,7 +122,7 @@ class FileSource final : public Source {
     void Refill();
 
     FILE* file_;
-    SecureBuffer step_;
+    varnorv::SecretBytes step_;
     uint32_t position_ = 0;
     uint32_t filled_ = 0;
     bool ended_ = false;

@@ -79,7 +79,7 @@ PartOutcome TakeRecoveryObject(ZAVDocumentHeaderV2Impl* header, xmlNode* object)
     if (!content || !check) {
         return PartOutcome::kMalformed;
     }
-    SecureBuffer decoded;
+    varnorv::SecretBytes decoded;
     uint32_t decodedLength = 0;
     const int32_t contentLength = TextLength(content.get());
     if (contentLength < 0 ||
@@ -116,7 +116,7 @@ PartOutcome TakeHeaderValue(ZAVDocumentHeaderV2Impl* header, const xmlChar* valu
         return PartOutcome::kMalformed;
     }
     const char* records = separator + 1;
-    SecureBuffer decoded;
+    varnorv::SecretBytes decoded;
     uint32_t decodedLength = 0;
     if (Failed(DecodeChecked(records, static_cast<uint32_t>(strlen(records)), text,
                              static_cast<int32_t>(separator - text), &decoded, &decodedLength))) {
@@ -215,7 +215,7 @@ ZAVerror ReadHeaderValue(ZAVDocumentHeaderV2Impl* header, const uint8_t* envelop
     if (quote == nullptr) {
         return ZAV_ERR_INVALID_HEADER;
     }
-    SecureBuffer decoded;
+    varnorv::SecretBytes decoded;
     uint32_t decodedLength = 0;
     if (Failed(DecodeChecked(
             reinterpret_cast<const char*>(separator + 1),
@@ -275,7 +275,8 @@ ZAVerror CompareDigest(const uint8_t* digest, uint32_t digestLength, const char*
 }
 
 ZAVerror DecodeChecked(const char* data, uint32_t length, const char* digestText,
-                       int32_t digestTextLength, SecureBuffer* decoded, uint32_t* decodedLength) {
+                       int32_t digestTextLength, varnorv::SecretBytes* decoded,
+                       uint32_t* decodedLength) {
     if (data == nullptr || digestText == nullptr || decoded == nullptr ||
         decodedLength == nullptr || length < 1 || digestTextLength < 1) {
         return ZAV_ERR_INVALID_ARGUMENT;
@@ -284,7 +285,7 @@ ZAVerror DecodeChecked(const char* data, uint32_t length, const char* digestText
     if (capacity < 1) {
         return ZAV_ERR_BASE64_DECODE;
     }
-    SecureBuffer work;
+    varnorv::SecretBytes work;
     if (!work.Allocate(static_cast<size_t>(capacity) + 1)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -304,7 +305,7 @@ ZAVerror DecodeChecked(const char* data, uint32_t length, const char* digestText
         return compared;
     }
     // The exact bytes and a NUL: the records text's buffer is its length + 1.
-    SecureBuffer exact;
+    varnorv::SecretBytes exact;
     if (!exact.AssignText(work.chars(), size)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }

@@ -6,10 +6,10 @@
 #include <new>
 
 #include "frame/auth_info.h"
-#include "frame/secure_buffer.h"
 #include "varnorv/cache_provider.h"
 #include "varnorv/os.h"
 #include "varnorv/restclient.h"
+#include "varnorv/secret.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -197,9 +197,8 @@ bool RetriesAfterRefresh(RefreshCaller caller) {
 int32_t RefreshAndPersist(ZAVAuthenticationInfo* signIn, uint8_t flag, RestCallData* data) {
     ZAVAuthenticationInfoImpl* impl = AsImpl(signIn);
     // Holds the refresh token, then the new tokens.
-    AuthContext fresh;
-    memset(&fresh, 0, sizeof(fresh));
-    ScopedWipe<AuthContext> wipeFresh(fresh);
+    varnorv::Secret<AuthContext> wipedFresh;
+    AuthContext& fresh = wipedFresh.value();
     const char* refresh = impl->GetRefreshToken();
     memcpy(fresh.refreshToken, refresh, strnlen(refresh, sizeof(fresh.refreshToken) - 1));
 
@@ -243,12 +242,10 @@ ZAVerror ZAVGetAuthenticationInfo(ZAVServerInfo* server, const char* userName,
 
     // The block holds the credential, then the tokens; a successful answer may carry the
     // tokens in its text too.
-    AuthContext context;
-    memset(&context, 0, sizeof(context));
-    ScopedWipe<AuthContext> wipeContext(context);
-    RestCallData call;
-    memset(&call, 0, sizeof(call));
-    ScopedWipe<RestCallData> wipeCall(call);
+    varnorv::Secret<AuthContext> wipedContext;
+    AuthContext& context = wipedContext.value();
+    varnorv::Secret<RestCallData> wipedCall;
+    RestCallData& call = wipedCall.value();
     memcpy(context.userName, userName, strlen(userName));
     memcpy(context.credential, credential, strlen(credential));
     const int32_t signedIn =
@@ -316,9 +313,8 @@ ZAVerror ZAVRefreshAuthenticationInfo(ZAVAuthenticationInfo* signIn, RestCallDat
         return ZAV_ERR_OFFLINE;
     }
     // A successful answer may carry the new tokens in its text.
-    RestCallData call;
-    memset(&call, 0, sizeof(call));
-    ScopedWipe<RestCallData> wipeCall(call);
+    varnorv::Secret<RestCallData> wipedCall;
+    RestCallData& call = wipedCall.value();
     const int32_t result = RefreshAndPersist(signIn, 1, &call);
     if (result == 0) {
         return ZAV_OK;

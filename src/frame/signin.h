@@ -21,9 +21,9 @@
 
 #include "frame/library_state.h"
 #include "frame/result_mapping.h"
-#include "frame/secure_buffer.h"
 #include "varnorv/interfaces.h"
 #include "varnorv/rest_call_data.h"
+#include "varnorv/secret.h"
 #include "varnorv/zav_error.h"
 
 // Renews signIn with its refresh token (refreshToken with flag; data receives that call's block).
@@ -89,9 +89,8 @@ int32_t CallWithRefresh(RefreshCaller caller, ZAVAuthenticationInfo* signIn, Res
         return first;
     }
     // The refresh answer may carry the new tokens in its text.
-    RestCallData refreshData;
-    memset(&refreshData, 0, sizeof(refreshData));
-    ScopedWipe<RestCallData> wipeRefreshData(refreshData);
+    varnorv::Secret<RestCallData> wipedRefreshData;
+    RestCallData& refreshData = wipedRefreshData.value();
     const int32_t refreshed = RefreshAndPersist(signIn, LibraryState::ClientFlag(), &refreshData);
     if (refreshed != 0 || !RetriesAfterRefresh(caller)) {
         return first;

@@ -10,7 +10,7 @@
 namespace {
 
 // The template text that the body carries: the header's own, else the tenant's, else none.
-const char* BodyTemplate(const SecureBuffer& own, ZAVServerInfo& server, size_t* length) {
+const char* BodyTemplate(const varnorv::SecretBytes& own, ZAVServerInfo& server, size_t* length) {
     if (!own.empty()) {
         *length = strnlen(own.chars(), own.size());
         return own.chars();

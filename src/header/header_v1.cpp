@@ -9,16 +9,17 @@
 
 #include "frame/release_object.h"
 #include "frame/result.h"
+#include "frame/xml_util.h"
 #include "varnorv/crypt.h"
 
 namespace {
 
 // Length of a NUL-terminated text in a buffer that may hold zeros behind it.
-size_t TextLength(const SecureBuffer& buffer) {
+size_t TextLength(const varnorv::SecretBytes& buffer) {
     return buffer.empty() ? 0 : strnlen(buffer.chars(), buffer.size());
 }
 
-bool LiesInside(const SecureBuffer& buffer, const char* text) {
+bool LiesInside(const varnorv::SecretBytes& buffer, const char* text) {
     if (buffer.empty()) {
         return false;
     }
@@ -203,7 +204,7 @@ bool ZAVDocumentHeaderImpl::AssignHtmlTemplate(const char* text) {
         }
         return true;
     }
-    SecureBuffer replacement;
+    varnorv::SecretBytes replacement;
     if (!replacement.Allocate(needed)) {
         return false;
     }
@@ -338,8 +339,11 @@ ZAVerror ZAVDocumentHeaderImpl::RebuildRecords() {
     }
     xmlChar* text = nullptr;
     int textLength = 0;
-    xmlDocDumpMemoryEnc(document.get(), &text, &textLength, "UTF-8");
-    SecureBuffer dumped;
+    {
+        xml_util::QuietThreadMessages quiet;
+        xmlDocDumpMemoryEnc(document.get(), &text, &textLength, "UTF-8");
+    }
+    varnorv::SecretBytes dumped;
     if (text == nullptr || textLength <= 0 ||
         !dumped.AssignText(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength))) {
         result = ZAV_ERR_OUT_OF_MEMORY;

@@ -44,7 +44,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/secure_buffer.h"
 #include "frame/server_info.h"
 #include "frame/xml_util.h"
 #include "header/container_header.h"
@@ -53,6 +52,7 @@
 #include "varnorv/interfaces.h"
 #include "varnorv/os.h"
 #include "varnorv/restclient_blocks.h"
+#include "varnorv/secret.h"
 #include "varnorv/zav_error.h"
 
 // The longest server header text that a key-service request can carry: its Base64 text, without
@@ -235,13 +235,13 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     }
     uint32_t RecordsXmlSize() const noexcept { return static_cast<uint32_t>(recordsXml.size()); }
     // Takes over a buffer holding the records XML text and a NUL.
-    void ReplaceRecordsXml(SecureBuffer text) noexcept { recordsXml = std::move(text); }
+    void ReplaceRecordsXml(varnorv::SecretBytes text) noexcept { recordsXml = std::move(text); }
     const uint8_t* RecoveryData() const noexcept {
         return recoveryData.empty() ? nullptr : recoveryData.data();
     }
     uint32_t RecoverySize() const noexcept { return recoverySize; }
     // Takes over size bytes of recovery data (the buffer may be larger).
-    void ReplaceRecoveryData(SecureBuffer data, uint32_t size) noexcept {
+    void ReplaceRecoveryData(varnorv::SecretBytes data, uint32_t size) noexcept {
         recoveryData = std::move(data);
         recoverySize = recoveryData.empty() ? 0 : size;
     }
@@ -288,11 +288,11 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     std::string tag;
     std::string tagBase64;
     std::string blob;
-    SecureBuffer encryptedFek;
-    SecureBuffer htmlTemplate;
-    SecureBuffer recordsXml;
+    varnorv::SecretBytes encryptedFek;
+    varnorv::SecretBytes htmlTemplate;
+    varnorv::SecretBytes recordsXml;
     XmlDocPtr recordsDoc;
-    SecureBuffer recoveryData;
+    varnorv::SecretBytes recoveryData;
     uint32_t recoverySize;
     std::string registrationText2;
     std::string registrationText1;

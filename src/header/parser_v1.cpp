@@ -72,7 +72,7 @@ ZAVDocumentHeaderImpl* ParseV1Header(const uint8_t* buffer, uint32_t length, ZAV
         return Refuse(status, result);
     }
     *status = result;
-    SecureBuffer text;
+    varnorv::SecretBytes text;
     if (!text.AssignText(reinterpret_cast<const char*>(xmlText), head.xmlLength)) {
         // Without its records text the header keeps the status of an empty one and is not
         // valid; the caller discards it.
@@ -107,7 +107,7 @@ ZAVDocumentHeaderImpl* ParseV1Header(const uint8_t* buffer, uint32_t length, ZAV
     bool taken = false;
     uint32_t blockSize = 0;
     if (IsUsableRecoveryBlock(buffer + templateEnd, length - templateEnd, &blockSize)) {
-        SecureBuffer block;
+        varnorv::SecretBytes block;
         if (block.Allocate(blockSize)) {
             memcpy(block.data(), buffer + templateEnd, blockSize);
             header->ReplaceRecoveryData(std::move(block), blockSize);

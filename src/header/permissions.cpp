@@ -74,7 +74,7 @@ ZAVerror ZAVDocumentHeaderImpl::SetTag(const char* newTag) {
             if (encodedLength <= 0) {
                 return ZAV_ERR_BASE64_ENCODE;
             }
-            SecureBuffer encoded;
+            varnorv::SecretBytes encoded;
             if (!encoded.Allocate(static_cast<size_t>(encodedLength) + 1)) {
                 return ZAV_ERR_OUT_OF_MEMORY;
             }

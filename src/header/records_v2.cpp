@@ -509,7 +509,7 @@ struct RecordParts {
 
 // The records text parsed: ZAV_ERR_XML_PARSE when there is none, it is too long or it does not
 // parse.
-ZAVerror ParseRecordsText(const SecureBuffer& recordsXml, XmlDocPtr* parsed) {
+ZAVerror ParseRecordsText(const varnorv::SecretBytes& recordsXml, XmlDocPtr* parsed) {
     if (recordsXml.empty() || recordsXml.size() == 0) {
         return ZAV_ERR_XML_PARSE;
     }

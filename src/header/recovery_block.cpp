@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "header/header_v1.h"
+#include "varnorv/secret.h"
 
 namespace {
 
@@ -39,19 +40,6 @@ RecoverySettings& Settings() {
     static RecoverySettings settings;
     return settings;
 }
-
-// Wipes a local buffer when its scope ends.
-class WipeOnExit {
-  public:
-    WipeOnExit(void* data, size_t size) : data_(data), size_(size) {}
-    ~WipeOnExit() { OPENSSL_cleanse(data_, size_); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-  private:
-    void* data_;
-    size_t size_;
-};
 
 // One line of exactly digits hexadecimal digits starting at *pos, ended by "\n", "\r\n" or, for
 // the last line, the end of the text; *pos moves behind its line end.
@@ -93,16 +81,16 @@ bool LoadSettingsFile(RecoverySettings& settings) {
     if (file == nullptr) {
         return false;
     }
-    char text[kSettingsFileMaxBytes + 1];
-    WipeOnExit wipeText(text, sizeof(text));
+    varnorv::Secret<char[kSettingsFileMaxBytes + 1]> wipedText;
+    auto& text = wipedText.value();
     const size_t length = fread(text, 1, sizeof(text), file);
     const bool readFailed = ferror(file) != 0;
     fclose(file);
     if (readFailed || length > kSettingsFileMaxBytes) {
         return false;
     }
-    uint8_t key[kRecoveryKeyLength];
-    WipeOnExit wipeKey(key, sizeof(key));
+    varnorv::SecretArray<kRecoveryKeyLength> wipedKey;
+    auto& key = wipedKey.value();
     uint8_t nonceBytes[kNonceDigits / 2];
     size_t pos = 0;
     if (!ReadHexLine(text, length, &pos, kKeyDigits, key) ||
@@ -181,7 +169,7 @@ ZAVerror ZAVDocumentHeaderImpl::BuildRecoveryData() {
     if (xmlLength > UINT32_MAX || blockSize > UINT32_MAX) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
-    SecureBuffer block;
+    varnorv::SecretBytes block;
     if (!block.Allocate(static_cast<size_t>(blockSize))) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }

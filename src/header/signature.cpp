@@ -91,7 +91,7 @@ ZAVerror ZAVDocumentHeaderImpl::SignText(const std::string& input, int32_t kind,
     if (textLength <= 0) {
         return ZAV_ERR_BASE64_ENCODE;
     }
-    SecureBuffer text;
+    varnorv::SecretBytes text;
     if (!text.Allocate(static_cast<size_t>(textLength) + 1)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "frame/result_mapping.h"
-#include "frame/secure_buffer.h"
 #include "frame/text_util.h"
 #include "header/container_header.h"
 #include "header/header_v2.h"
 #include "header/header_view.h"
+#include "varnorv/secret.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -98,9 +98,8 @@ ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo, ZAVDocume
     }
 
     // One block for both service steps; the unlock's answer text is not kept around.
-    RestCallData data;
-    memset(&data, 0, sizeof(data));
-    ScopedWipe<RestCallData> wipeData(data);
+    varnorv::Secret<RestCallData> wipedData;
+    RestCallData& data = wipedData.value();
     const ZAVerror unlocked = ZAVUnlockDocument(header, authInfo, &data);
     // Even a warning ends it: only a fully successful unlock hands over the key.
     if (unlocked != ZAV_OK) {

@@ -5,12 +5,12 @@
 #include <time.h>
 
 #include "frame/result_mapping.h"
-#include "frame/secure_buffer.h"
 #include "frame/signin.h"
 #include "header/document_key.h"
 #include "header/header_view.h"
 #include "keyservice/request_info.h"
 #include "varnorv/crypt.h"
+#include "varnorv/secret.h"
 #include "varnorv/varnorv.h"
 
 namespace {
@@ -119,12 +119,10 @@ ZAVerror UnlockOnline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn, 
 
     // The answer carries the document key, and the text of a successful answer may carry it
     // too: both are wiped whichever way the unlock ends.
-    UnlockResponse response;
-    memset(&response, 0, sizeof(response));
-    ScopedWipe<UnlockResponse> wipeResponse(response);
-    RestCallData data;
-    memset(&data, 0, sizeof(data));
-    ScopedWipe<RestCallData> wipeData(data);
+    varnorv::Secret<UnlockResponse> wipedResponse;
+    UnlockResponse& response = wipedResponse.value();
+    varnorv::Secret<RestCallData> wipedData;
+    RestCallData& data = wipedData.value();
     ZAVServerInfo* tenant = header->GetServerInfo();
     const int32_t clientResult =
         CallWithRefresh(RefreshCaller::kUnlock, signIn, &data, [&](RestCallData* block) {
@@ -147,8 +145,8 @@ ZAVerror UnlockOnline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn, 
 
 ZAVerror InstallUnlockedKey(ZAVDocumentHeader* header, const UnlockResponse& response, int64_t now,
                             const UnlockSessionKey& sessionKey) {
-    uint8_t key[kUnlockKeyBufferSize] = {};
-    ScopedWipe<uint8_t[kUnlockKeyBufferSize]> wipeKey(key);
+    varnorv::SecretArray<kUnlockKeyBufferSize> wipedKey;
+    auto& key = wipedKey.value();
     uint32_t keyLength = kUnlockKeyBufferSize;
 
     const char* text = response.documentKey;
@@ -165,7 +163,7 @@ ZAVerror InstallUnlockedKey(ZAVDocumentHeader* header, const UnlockResponse& res
         if (sessionKey.rsaContext == nullptr) {
             return ZAV_ERR_NO_SESSION_KEY;
         }
-        SecureBuffer wrapped;
+        varnorv::SecretBytes wrapped;
         if (!wrapped.Allocate(static_cast<size_t>(decodeLength))) {
             return ZAV_ERR_OUT_OF_MEMORY;
         }

@@ -296,7 +296,7 @@ TEST(EnvelopeReaderChecks, DecodeCheckedAndCompareDigest) {
     const std::string data = "some records";
     const std::string text = Base64(data);
     const std::string digest = Base64(Sha1(data));
-    SecureBuffer decoded;
+    varnorv::SecretBytes decoded;
     uint32_t length = 0;
     ASSERT_EQ(DecodeChecked(text.c_str(), static_cast<uint32_t>(text.size()), digest.c_str(),
                             static_cast<int32_t>(digest.size()), &decoded, &length),

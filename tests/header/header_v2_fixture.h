@@ -77,7 +77,7 @@ inline std::unique_ptr<TestHeaderV2> Generate(const char* name = "report.docx",
 // A fresh header that reads records text as the envelope reader hands it over.
 inline std::unique_ptr<TestHeaderV2> ReadBack(const std::string& text, ZAVerror* result) {
     std::unique_ptr<TestHeaderV2> header(new TestHeaderV2());
-    SecureBuffer buffer;
+    varnorv::SecretBytes buffer;
     buffer.AssignText(text.data(), text.size());
     header->ReplaceRecordsXml(std::move(buffer));
     *result = header->ParseRecords();

@@ -107,7 +107,7 @@ TEST_F(SignatureMemoCheck, EveryInputOfAVersionTwoCheckForgetsTheOutcome) {
     auto reparsed = [](const std::string& from, const std::string& to, ZAVerror expected) {
         return [from, to, expected](H& h) {
             const std::string text = v2::Replaced(h.RecordsText(), from, to);
-            SecureBuffer buffer;
+            varnorv::SecretBytes buffer;
             ASSERT_TRUE(buffer.AssignText(text.data(), text.size()));
             h.ReplaceRecordsXml(std::move(buffer));
             ASSERT_EQ(h.ParseRecords(), ZAV_OK);
