@@ -145,6 +145,12 @@ void DecryptMutated(FuzzedDataProvider& fuzz, ZAVDocumentHeader* header, std::ve
 
 }  // namespace
 
+// The library starts before the first input, so that making its key pair counts against no input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Start();
     FuzzedDataProvider fuzz(data, size);

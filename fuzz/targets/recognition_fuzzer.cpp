@@ -7,6 +7,12 @@
 
 using namespace varnorv_fuzz;
 
+// The library starts before the first input, so that making its key pair counts against no input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Start();
     QuietStderr quiet;

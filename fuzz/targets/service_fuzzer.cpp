@@ -312,6 +312,14 @@ void FreeParams(ZAVEditAccessParams* params) {
 
 }  // namespace
 
+// The library and the service start before the first input, so that their keys and sign-in
+// count against no input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Start();
+    Provisioned();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Start();
     const World& world = Provisioned();

@@ -100,6 +100,12 @@ void ProtectWith(const char* text, uint32_t version) {
 
 }  // namespace
 
+// The library starts before the first input, so that making its key pair counts against no input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Start();
     const std::string text(reinterpret_cast<const char*>(data),
