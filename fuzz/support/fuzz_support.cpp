@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "support/test_tenant_key.h"
+#include "varnorv/restclient.h"
 
 namespace varnorv_fuzz {
 
@@ -185,7 +186,12 @@ void Start() {
     }
     started = true;
     static NoCache cache;
-    if (InitZAVLib(&cache, 5, 0, nullptr, nullptr) != ZAV_OK) {
+    // With a configuration the library makes its key pair now, not at the first unlock, where
+    // it would count against an input's time.
+    RestClientConfiguration configuration;
+    memset(&configuration, 0, sizeof(configuration));
+    configuration.size = sizeof(configuration);
+    if (InitZAVLib(&cache, 5, 0, &configuration, nullptr) != ZAV_OK) {
         Fail("the library does not start");
     }
     for (uint32_t version : {1u, 2u}) {
