@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a build needs, when any is missing.
-#   bash scripts/deps.sh          what the whole build and its tests need
-#   bash scripts/deps.sh base     what the libraries and the example host need, nothing for tests
+# Installs the Debian packages a build needs, and those named after the mode, when any is missing.
+#   bash scripts/deps.sh [all] [package...]   what the whole build and its tests need
+#   bash scripts/deps.sh base [package...]    what the libraries and the example host need
 set -euo pipefail
 base=(cmake g++ make pkg-config binutils libssl-dev libxml2-dev libxslt1-dev zlib1g-dev uuid-dev)
 tests=(libgtest-dev libgmock-dev libbenchmark-dev python3)
-case "${1:-all}" in
-  base) pkgs=("${base[@]}") ;;
-  all) pkgs=("${base[@]}" "${tests[@]}") ;;
-  *) echo "usage: $0 [base|all]" >&2; exit 2 ;;
-esac
+mode=all
+if [ "${1:-}" = base ] || [ "${1:-}" = all ]; then
+  mode=$1
+  shift
+fi
+pkgs=("${base[@]}")
+[ "$mode" = all ] && pkgs+=("${tests[@]}")
+pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
