@@ -4,8 +4,7 @@
 
 #include <atomic>
 
-namespace varnorv {
-namespace os {
+namespace varnorv::os {
 
 namespace {
 
@@ -30,5 +29,4 @@ int64_t Now() {
 
 void InstallClock(const Clock* clock) { installed.store(clock, std::memory_order_release); }
 
-}  // namespace os
-}  // namespace varnorv
+}  // namespace varnorv::os

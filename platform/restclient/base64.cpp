@@ -4,8 +4,7 @@
 
 #include <limits>
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -55,5 +54,4 @@ bool Base64Decode(const char* text, size_t length, SecretBytes* out) {
     return true;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -13,8 +13,7 @@
 #include "varnorv/restclient_backend.h"
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -71,8 +70,7 @@ void ReleaseSettingsTexts(ClientSettings* settings) {
     settings->entryList = nullptr;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest
 
 extern "C" void freeRestCallData(void* buffer) {
     using varnorv::rest::TextPrefix;

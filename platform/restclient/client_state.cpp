@@ -10,8 +10,7 @@
 
 #include "fixed_field.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -162,8 +161,7 @@ ClientStatus GetClientStatus() {
     return status;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest
 
 extern "C" {
 

@@ -8,8 +8,7 @@
 
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -44,5 +43,4 @@ bool CredentialMatches(const char* credential, size_t length, const CredentialDi
     return derived && equal && stored != nullptr;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

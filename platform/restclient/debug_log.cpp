@@ -4,8 +4,7 @@
 
 #include "client_state.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 void LogServiceCall(const char* call, const char* host, int32_t result, const RestCallData* data) {
     int32_t level = CurrentDebugLevel();
@@ -21,5 +20,4 @@ void LogServiceCall(const char* call, const char* host, int32_t result, const Re
     }
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -28,8 +28,7 @@
 #include "varnorv/os_clock.h"
 #include "varnorv/restclient_keyservice.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -689,5 +688,4 @@ KeyService& DefaultKeyService() {
 
 Backend* DefaultBackend() { return &DefaultKeyService(); }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

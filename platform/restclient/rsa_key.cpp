@@ -8,8 +8,7 @@
 
 #include "base64.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -142,5 +141,4 @@ std::string KeyIdOf(const std::string& publicKeyText) {
     return Base64Encode(digest, sizeof(digest));
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -10,8 +10,7 @@
 
 #include "base64.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -153,5 +152,4 @@ bool ReadServerHeader(const char* base64Text, size_t length, ServerHeader* heade
     return true;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

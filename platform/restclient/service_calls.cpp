@@ -13,8 +13,7 @@
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_backend.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 Backend::~Backend() = default;
 
@@ -142,8 +141,7 @@ bool RegistrationListValid(const DocumentRequest& request) {
 
 }  // namespace
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest
 
 using namespace varnorv::rest;
 

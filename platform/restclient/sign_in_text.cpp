@@ -19,8 +19,7 @@
 #include "varnorv/restclient_backend.h"
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -187,8 +186,7 @@ std::string EscapeUrlText(const std::string& text) {
     return escaped;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest
 
 extern "C" {
 

@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -195,5 +194,4 @@ void TokenStore::Sweep(int64_t now) {
     sweepAt_ = std::max(kSmallestSweep, 2 * signIns_.size());
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

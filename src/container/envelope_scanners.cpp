@@ -12,6 +12,8 @@
 #include "header/envelope_format.h"
 #include "header/header_v1.h"
 
+namespace varnorv {
+
 namespace envelope {
 namespace {
 
@@ -38,7 +40,6 @@ constexpr size_t kInputTagLength = sizeof(kInputTag) - 1;
 constexpr size_t kBodyTagLength = sizeof(kBodyTag) - 1;
 // FindContentValue wants this much behind "<input" before it looks for the name.
 constexpr size_t kMinInputRest = 4;
-
 
 bool IsQuote(uint8_t byte) { return byte == '"' || byte == '\''; }
 
@@ -418,3 +419,5 @@ ZAVerror RebuildTemplate(ZAVDocumentHeaderImpl* header, const uint8_t* envelope,
 }
 
 }  // namespace envelope
+
+}  // namespace varnorv

@@ -13,6 +13,8 @@
 #include "header/envelope_head.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 namespace {
 
 // Parts 1 to 6: the head the header composes, written only once the envelope reader reads it
@@ -222,3 +224,5 @@ void EndRefusedStream(EncryptStreamContext* ctx) {
     ctx->fekContext = nullptr;
     ctx->started = 0;
 }
+
+}  // namespace varnorv

@@ -16,8 +16,9 @@
 #include "header/parser_v1.h"
 #include "varnorv/varnorv.h"
 
-namespace {
+namespace varnorv {
 
+namespace {
 
 uint32_t ReadWord(const uint8_t* data) {
     uint32_t word;
@@ -117,6 +118,10 @@ bool IsEnvelope(const uint8_t* data, uint32_t length) {
     }
     return false;
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetFileInfoFromBuffer(const uint8_t* buffer,
                                                                uint32_t length,

@@ -15,6 +15,8 @@
 
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // Owner of a libxml2 document.
 struct XmlDocFree {
     void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
@@ -27,7 +29,7 @@ struct XmlTextFree {
 };
 using XmlTextPtr = std::unique_ptr<xmlChar, XmlTextFree>;
 
-namespace xml_util {
+namespace xml {
 
 // The XML version that every document the library builds declares.
 constexpr char kXmlVersion[] = "1.0";
@@ -96,4 +98,6 @@ class QuietThreadMessages {
 // *length; -30012 when libxml2 gives no text. Its messages stay quiet (QuietThreadMessages).
 ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length);
 
-}  // namespace xml_util
+}  // namespace xml
+
+}  // namespace varnorv

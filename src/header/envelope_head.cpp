@@ -11,6 +11,8 @@
 #include "header/header_v1.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 namespace envelope {
 namespace {
 
@@ -275,3 +277,5 @@ ZAVerror PrintEnvelopeHead(ZAVDocumentHeader* header, uint8_t* buf, uint32_t* le
     *len = static_cast<uint32_t>(head.size() + kOpening);
     return ZAV_OK;
 }
+
+}  // namespace varnorv

@@ -18,6 +18,8 @@
 #include "varnorv/interfaces.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 namespace envelope {
 
 // Length of the SHA-1 digests that the head carries, and of their Base64 text.
@@ -87,3 +89,5 @@ ZAVerror ComposeHead(ZAVDocumentHeader* header, std::string* head, const char** 
 // read back here: that check needs the envelope reader, so the container's writers run it
 // before they write a head.
 ZAVerror PrintEnvelopeHead(ZAVDocumentHeader* header, uint8_t* buf, uint32_t* len);
+
+}  // namespace varnorv

@@ -12,6 +12,8 @@
 #include "header/envelope_head.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 namespace {
 
 // Content term of the protected size when the chunk sizes cannot be had: Base64 and chunk
@@ -228,3 +230,5 @@ ZAVerror ZAVDocumentHeaderV2Impl::BuildRecoveryData() {
     recoverySize = static_cast<uint32_t>(length);
     return ZAV_OK;
 }
+
+}  // namespace varnorv

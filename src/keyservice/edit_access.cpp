@@ -14,6 +14,8 @@
 #include "keyservice/registration.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 constexpr char kUrlScheme[] = "https://";
@@ -159,6 +161,10 @@ bool IsPlainServiceAddress(const char* address) {
     }
     return true;
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
                                 const ZAVDocumentHeader** headers, int32_t count,

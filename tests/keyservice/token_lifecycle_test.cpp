@@ -14,6 +14,8 @@
 #include "varnorv/restclient_keyservice.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 constexpr char kCustomerId[] = "7a0d2c41-5e9f-4b13-8c62-1f3e5d7a9b04";

@@ -19,6 +19,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using key_service_test::Base64;
