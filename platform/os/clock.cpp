@@ -1,8 +1,8 @@
-#include "varnorv/os_clock.h"
-
 #include <time.h>
 
 #include <atomic>
+
+#include "varnorv/os_clock.h"
 
 namespace varnorv::os {
 

@@ -136,7 +136,8 @@ constexpr size_t kNumberTextSize = 20;
 size_t MostLinesLength() {
     size_t length = 0;
     for (const TextField& field : kTextFields) length += strlen(field.name) + 2 + field.width;
-    for (const NumberField& field : kNumberFields) length += strlen(field.name) + 2 + kNumberTextSize;
+    for (const NumberField& field : kNumberFields)
+        length += strlen(field.name) + 2 + kNumberTextSize;
     return length;
 }
 

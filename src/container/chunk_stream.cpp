@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/chunk_stream.h"
 
 #include <string.h>
@@ -6,6 +5,7 @@
 #include "container/content_cipher.h"
 #include "container/envelope_scanners.h"
 #include "container/envelope_writer.h"
+#include "frame/result.h"
 #include "header/envelope_format.h"
 #include "header/header_v2.h"
 #include "varnorv/crypt.h"

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/container_v1.h"
 
 #include <string.h>
@@ -7,6 +6,7 @@
 #include <algorithm>
 
 #include "container/content_cipher.h"
+#include "frame/result.h"
 #include "varnorv/crypt.h"
 #include "varnorv/secret.h"
 

@@ -3,11 +3,11 @@
 
 #include <stdio.h>
 
-#include "frame/result.h"
 #include "container/chunk_stream.h"
 #include "container/container_v1.h"
 #include "container/content_cipher.h"
 #include "container/envelope_writer.h"
+#include "frame/result.h"
 #include "header/container_header.h"
 #include "varnorv/varnorv.h"
 

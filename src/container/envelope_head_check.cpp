@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/envelope_head_check.h"
 
 #include <string.h>
@@ -7,6 +6,7 @@
 #include <new>
 
 #include "container/envelope_reader.h"
+#include "frame/result.h"
 #include "header/envelope_format.h"
 #include "header/header_v2.h"
 

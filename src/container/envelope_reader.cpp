@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/envelope_reader.h"
 
 #include <libxml/HTMLparser.h>
@@ -12,6 +11,7 @@
 
 #include "container/envelope_scanners.h"
 #include "container/recognition.h"
+#include "frame/result.h"
 #include "header/header_v2.h"
 #include "header/records_v2.h"
 #include "varnorv/crypt.h"
@@ -276,8 +276,7 @@ ZAVerror CompareDigest(const uint8_t* digest, uint32_t digestLength, const char*
 }
 
 ZAVerror DecodeChecked(const char* data, uint32_t length, const char* digestText,
-                       int32_t digestTextLength, SecretBytes* decoded,
-                       uint32_t* decodedLength) {
+                       int32_t digestTextLength, SecretBytes* decoded, uint32_t* decodedLength) {
     if (data == nullptr || digestText == nullptr || decoded == nullptr ||
         decodedLength == nullptr || length < 1 || digestTextLength < 1) {
         return ZAV_ERR_INVALID_ARGUMENT;
@@ -406,8 +405,8 @@ ZAVerror ExtractHeader(ZAVDocumentHeaderV2Impl* header, const uint8_t* envelope,
     if (copied == ZAV_WARN_TEMPLATE_UNAVAILABLE || copied == ZAV_WARN_CONTENT_NOT_FOUND) {
         return ReadHeaderValue(header, envelope, length, valueStart, valueLength);
     }
-    XmlDocPtr document = xml::ReadOutsideHtml(reinterpret_cast<const char*>(work.get()),
-                                                   copyLength, kHtmlParseOptions);
+    XmlDocPtr document = xml::ReadOutsideHtml(reinterpret_cast<const char*>(work.get()), copyLength,
+                                              kHtmlParseOptions);
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     if (root == nullptr) {
         return ZAV_ERR_XML_PARSE;

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/envelope_scanners.h"
 
 #include <libxml/xmlstring.h>
@@ -9,6 +8,7 @@
 #include <new>
 
 #include "container/recognition.h"
+#include "frame/result.h"
 #include "header/envelope_format.h"
 #include "header/header_v1.h"
 

@@ -103,7 +103,8 @@ ZAVerror CheckBufferOperation(BufferOperation operation, ZAVDocumentHeader* head
     if (encrypting ? (in == nullptr && inLen > 0) : (in == nullptr || inLen == 0)) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror able = CheckHeaderFor(header, encrypting ? HeaderUse::kEncrypt : HeaderUse::kDecrypt);
+    const ZAVerror able =
+        CheckHeaderFor(header, encrypting ? HeaderUse::kEncrypt : HeaderUse::kDecrypt);
     if (Failed(able)) {
         return able;
     }

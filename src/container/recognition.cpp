@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/recognition.h"
 
 #include <libxml/xmlstring.h>
@@ -11,6 +10,7 @@
 #include <new>
 
 #include "container/envelope_reader.h"
+#include "frame/result.h"
 #include "header/container_header.h"
 #include "header/header_v2.h"
 #include "header/parser_v1.h"

@@ -1,5 +1,4 @@
 // Custom data, owner id and encryption channel of the version-2 header.
-#include "frame/result.h"
 #include "header/custom_data.h"
 
 #include <libxml/tree.h>
@@ -8,6 +7,7 @@
 
 #include <new>
 
+#include "frame/result.h"
 #include "header/header_v2.h"
 #include "header/signature.h"
 

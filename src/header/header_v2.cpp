@@ -1,5 +1,4 @@
 // Lifecycle, generation and the envelope-related operations of the version-2 header object.
-#include "frame/result.h"
 #include "header/header_v2.h"
 
 #include <openssl/crypto.h>
@@ -8,6 +7,7 @@
 
 #include <new>
 
+#include "frame/result.h"
 #include "frame/text_util.h"
 #include "header/envelope_head.h"
 #include "varnorv/crypt.h"

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "header/parser_v1.h"
 
 #include <libxml/parser.h>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "frame/result.h"
 #include "header/recovery_block.h"
 #include "varnorv/crypt.h"
 
@@ -30,8 +30,7 @@ ZAVDocumentHeaderImpl* Refuse(ZAVerror* status, ZAVerror code) {
 }
 
 xmlDoc* ParseRecordsText(const uint8_t* text, uint32_t length) {
-    return xml::ReadOutsideXml(reinterpret_cast<const char*>(text), length,
-                                    kRecordsParseOptions)
+    return xml::ReadOutsideXml(reinterpret_cast<const char*>(text), length, kRecordsParseOptions)
         .release();
 }
 

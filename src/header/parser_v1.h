@@ -22,6 +22,4 @@
 
 #include "header/header_v1.h"
 
-namespace varnorv {
-
-}  // namespace varnorv
+namespace varnorv {}  // namespace varnorv

@@ -1,5 +1,4 @@
 // Writer, printer and reader of the version-2 records document, and its canonical form.
-#include "frame/result.h"
 #include "header/records_v2.h"
 
 #include <libxml/parser.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "frame/result.h"
 #include "header/header_v2.h"
 #include "header/signature.h"
 #include "varnorv/os.h"

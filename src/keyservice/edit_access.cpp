@@ -166,9 +166,8 @@ bool IsPlainServiceAddress(const char* address) {
 
 using namespace varnorv;
 
-ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
-                                const ZAVDocumentHeader** headers, int32_t count,
-                                ZAVEditAccessParams& params) {
+ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo, const ZAVDocumentHeader** headers,
+                                int32_t count, ZAVEditAccessParams& params) {
     if (authInfo == nullptr || count < 1 || headers == nullptr || headers[0] == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
