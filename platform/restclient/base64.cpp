@@ -30,7 +30,7 @@ bool CountPadding(const char* text, size_t length, size_t* padding) {
 
 std::string Base64Encode(const uint8_t* data, size_t length) {
     if (length == 0) return std::string();
-    if (length > static_cast<size_t>(std::numeric_limits<int>::max() / 4 * 3)) return std::string();
+    if (length > static_cast<size_t>(std::numeric_limits<int>::max()) / 4 * 3) return std::string();
     std::string text(4 * ((length + 2) / 3) + 1, '\0');
     int written =
         EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]), data, static_cast<int>(length));

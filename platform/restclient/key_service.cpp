@@ -467,8 +467,8 @@ void KeyService::SetClock(const os::Clock* clock) {
 void KeyService::SetClientVersionTexts(const std::vector<std::string>& texts) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->versionTexts.assign(
-        texts.begin(),
-        texts.begin() + std::min<size_t>(texts.size(), VARNORV_REST_VERSION_TEXT_COUNT));
+        texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
+                                           texts.size(), VARNORV_REST_VERSION_TEXT_COUNT)));
 }
 
 std::vector<RegisteredDocument> KeyService::RegisteredDocuments() const {

@@ -224,7 +224,8 @@ int32_t getClientSettingsWithVersion(const char* host, const char* customerId, c
 
 int32_t getClientVersion(const char* host, char (*texts)[1024], RestCallData* data) {
     bool valid = NonEmpty(host) && texts != nullptr;
-    constexpr size_t kTextsSize = VARNORV_REST_VERSION_TEXT_COUNT * VARNORV_REST_VERSION_TEXT_SIZE;
+    constexpr size_t kTextsSize =
+        size_t{VARNORV_REST_VERSION_TEXT_COUNT} * VARNORV_REST_VERSION_TEXT_SIZE;
     if (valid) memset(texts, 0, kTextsSize);
     int32_t result =
         RunCall("getClientVersion", host, data, valid, [&](Backend& backend, RestCallData* block) {

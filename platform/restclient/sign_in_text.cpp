@@ -78,6 +78,9 @@ bool StoreLine(const SecretString& name, const SecretString& value, AuthContext*
                 return false;
             }
             seen[index] = true;
+            // The context is zeroed and the value is shorter than its field, so the field's
+            // last byte stays its NUL.
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
             memcpy(bytes + field.offset, value.data(), value.size());
             return true;
         }

@@ -25,7 +25,7 @@ namespace envelope {
 // Length of the SHA-1 digests that the head carries, and of their Base64 text.
 constexpr uint32_t kSha1Length = 20;
 constexpr size_t kSha1TextLength = 28;
-static_assert(kSha1TextLength == 4 * ((kSha1Length + 2) / 3), "Base64 of a SHA-1 digest");
+static_assert(kSha1TextLength == 4 * ((size_t{kSha1Length} + 2) / 3), "Base64 of a SHA-1 digest");
 
 // Fixed allowances of the head estimate: the head texts that are not counted one by one
 // (prologue, object and input texts, attribute names, tenant ids, digests), and a margin.

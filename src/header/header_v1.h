@@ -59,7 +59,7 @@ namespace varnorv {
 
 // The longest server header text that a key-service request can carry: its Base64 text, without
 // line breaks, and a NUL must fit the request's field.
-constexpr size_t kMaxServerHeaderLength = (VARNORV_REQUEST_SERVER_HEADER_SIZE - 1) / 4 * 3;
+constexpr size_t kMaxServerHeaderLength = (size_t{VARNORV_REQUEST_SERVER_HEADER_SIZE} - 1) / 4 * 3;
 static_assert(kMaxServerHeaderLength == 3069, "4,092 Base64 characters and a NUL fit 4,096");
 
 // Version text of a version-1 header.

@@ -203,7 +203,8 @@ uint32_t ZAVDocumentHeaderV2Impl::GetEncryptedSize(uint32_t plainLength) {
     uint32_t plainSize = 0;
     uint32_t cipherSize = 0;
     if (ChunkSizes(keyBlock, &plainSize, &cipherSize)) {
-        const uint64_t lastText = VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(plainLength % plainSize);
+        const uint64_t lastText =
+            VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(uint64_t{plainLength % plainSize});
         content = lastText + static_cast<uint64_t>(plainLength / plainSize) * cipherSize;
     }
     const uint64_t total = content + envelope::kTailAllowance + head;

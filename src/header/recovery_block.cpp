@@ -17,7 +17,7 @@ namespace {
 
 // The settings file holds two short lines; anything longer is not a settings file.
 constexpr size_t kSettingsFileMaxBytes = 128;
-constexpr size_t kKeyDigits = 2 * kRecoveryKeyLength;
+constexpr size_t kKeyDigits = size_t{2} * kRecoveryKeyLength;
 constexpr size_t kNonceDigits = 16;
 
 // The process's recovery settings; the key is wiped when the process ends or a test resets it.
