@@ -16,7 +16,9 @@ constexpr int kIterations = 10000;
 
 bool Derive(const char* credential, size_t length, const uint8_t (&salt)[16],
             uint8_t (&digest)[32]) {
-    if (length > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+    if (length > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
     return PKCS5_PBKDF2_HMAC(credential, static_cast<int>(length), salt, sizeof(salt), kIterations,
                              EVP_sha256(), sizeof(digest), digest) == 1;
 }

@@ -42,7 +42,9 @@ class CurrentSignInCache : public ZAVCacheProvider {
     ZAVerror GetDefaultServerInfo(ZAVServerInfo**) override { return ZAV_ERR_NOT_AVAILABLE; }
     ZAVerror GetAuthenticationInfo(ZAVServerInfo* server, const char*,
                                    ZAVAuthenticationInfo** out) override {
-        if (!held_) return ZAV_ERR_NOT_AVAILABLE;
+        if (!held_) {
+            return ZAV_ERR_NOT_AVAILABLE;
+        }
         *out = new ZAVAuthenticationInfoImpl(server, kUserName, &block_);
         return ZAV_OK;
     }
