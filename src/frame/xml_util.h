@@ -1,7 +1,7 @@
 // libxml2 holders and the small element helpers that the library's XML units share.
 //
 // Contract: XmlDocPtr and XmlTextPtr own what libxml2 allocated and give it back with libxml2's
-// own free functions. The helpers in xml_util hold no state and are safe from any thread; they
+// own free functions. The helpers in varnorv::xml hold no state and are safe from any thread; they
 // sit in a namespace of their own so that units with local helpers of the same names (the
 // envelope reader's Xml, say) can include this header unchanged.
 #pragma once
