@@ -61,13 +61,17 @@ struct Window {
 class Host {
   public:
     explicit Host(const std::string& keyId) {
-        for (size_t i = 0; i < kDocuments; ++i) headers_[i] = ServerHeader(keyId, i);
+        for (size_t i = 0; i < kDocuments; ++i) {
+            headers_[i] = ServerHeader(keyId, i);
+        }
     }
 
     // One service call, chosen by its number; false when it was not answered as expected.
     bool Call(long number) {
         AuthContext& signIn = signIns_[static_cast<size_t>(number / 4) % kSignIns];
-        if (signIn.accessToken[0] == '\0') return SignIn(&signIn, number);
+        if (signIn.accessToken[0] == '\0') {
+            return SignIn(&signIn, number);
+        }
         switch (number % 4) {
             case 0:
                 return Renew(&signIn, number);
@@ -136,7 +140,9 @@ class Host {
 
     // A served call, or a refused token that a renewal mends.
     bool Answered(int32_t result, const RestCallData& data, AuthContext* signIn, long number) {
-        if (result == VARNORV_REST_OK) return true;
+        if (result == VARNORV_REST_OK) {
+            return true;
+        }
         return result == VARNORV_REST_ERROR_ANSWER &&
                (data.serviceError == varnorv::rest::kServiceErrorTokenExpired || Ended(data)) &&
                Renew(signIn, number);
@@ -196,8 +202,12 @@ int main(int argc, char** argv) {
         if (number == warmUp || number == calls - window) {
             started = std::chrono::steady_clock::now();
         }
-        if (number % kCallsPerSecond == 0) clock.Advance(1);
-        if (!host.Call(number)) ++failed;
+        if (number % kCallsPerSecond == 0) {
+            clock.Advance(1);
+        }
+        if (!host.Call(number)) {
+            ++failed;
+        }
         const long done = number + 1;
         if (done == warmUp + window || done == calls) {
             const std::chrono::duration<double> elapsed =

@@ -69,7 +69,9 @@ ZAVDocumentHeader* BenchHeader(benchmark::State& state, uint32_t version) {
     static ZAVDocumentHeader* headers[2] = {bench::NewHeader("bench.bin", 1),
                                             bench::NewHeader("bench.html", 2)};
     ZAVDocumentHeader* header = headers[version == 1 ? 0 : 1];
-    if (header == nullptr) Fail(state, "no header");
+    if (header == nullptr) {
+        Fail(state, "no header");
+    }
     return header;
 }
 
@@ -109,7 +111,9 @@ FEKContext* OpenContext(ZAVDocumentHeader* header, uint32_t mode) {
 // The raw mode-1 cipher over length bytes in place, as the header's key gives it.
 bool RawCipher(ZAVDocumentHeader* header, uint8_t* data, uint32_t length, bool encrypt) {
     FEKContext* context = OpenContext(header, VARNORV_CRYPT_MODE_STREAM);
-    if (context == nullptr) return false;
+    if (context == nullptr) {
+        return false;
+    }
     const int32_t result =
         encrypt ? Encrypt(context, data, length, data, 0) : Decrypt(context, data, length, data, 0);
     CleanupFEKContext(context);
@@ -160,7 +164,9 @@ class FormatLimit {
             return false;
         }
         const size_t macInput = kIv + static_cast<size_t>(head + tail);
-        if (!Tag(index, last, macInput, record_ + macInput)) return false;
+        if (!Tag(index, last, macInput, record_ + macInput)) {
+            return false;
+        }
         *textLength = static_cast<uint32_t>(EVP_EncodeBlock(
             reinterpret_cast<unsigned char*>(text_), record_, static_cast<int>(macInput + kTag)));
         memcpy(text, text_, *textLength);
@@ -171,7 +177,9 @@ class FormatLimit {
     bool Decrypt(uint64_t index, bool last, const uint8_t* text, uint32_t textLength,
                  uint8_t* plain, uint32_t* plainLength) {
         const int decoded = EVP_DecodeBlock(record_, text, static_cast<int>(textLength));
-        if (!ok_ || decoded < static_cast<int>(kIv + 16 + kTag)) return false;
+        if (!ok_ || decoded < static_cast<int>(kIv + 16 + kTag)) {
+            return false;
+        }
         // The decoder counts the padding characters as bytes; records are kIv + 16 k + kTag long.
         const size_t recordLength =
             static_cast<size_t>(decoded) - (static_cast<size_t>(decoded) - kIv - kTag) % 16;
@@ -300,7 +308,9 @@ bool Protect(ZAVDocumentHeader* header, const std::vector<uint8_t>& plain,
 
 void BM_EncryptBufferV1(benchmark::State& state) {
     ZAVDocumentHeader* header = BenchHeader(state, 1);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+        return;
+    }
     const uint32_t size = g_settings.plainSize;
     const std::vector<uint8_t> plain = PlainText(size);
     std::vector<uint8_t> raw(size);
@@ -314,7 +324,9 @@ void BM_EncryptBufferV1(benchmark::State& state) {
             return ZAVEncryptBuffer(header, plain.data(), size, container.data(), &length) ==
                    ZAV_OK;
         });
-        if (!timings.Add(state, size, reference, worker)) return;
+        if (!timings.Add(state, size, reference, worker)) {
+            return;
+        }
         benchmark::DoNotOptimize(container.data());
     }
     timings.Report(state);
@@ -322,7 +334,9 @@ void BM_EncryptBufferV1(benchmark::State& state) {
 
 void BM_DecryptBufferV1(benchmark::State& state) {
     ZAVDocumentHeader* header = BenchHeader(state, 1);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+        return;
+    }
     const uint32_t size = g_settings.plainSize;
     const std::vector<uint8_t> plain = PlainText(size);
     std::vector<uint8_t> container;
@@ -344,7 +358,9 @@ void BM_DecryptBufferV1(benchmark::State& state) {
                                     &outLength) == ZAV_OK &&
                    outLength == size;
         });
-        if (!timings.Add(state, size, reference, worker)) return;
+        if (!timings.Add(state, size, reference, worker)) {
+            return;
+        }
         benchmark::DoNotOptimize(back.data());
     }
     if (back != plain) {
@@ -359,7 +375,9 @@ uint64_t ChunkCount(uint64_t length) { return length / kChunkPlain + 1; }
 
 void BM_EncryptBufferV2(benchmark::State& state) {
     ZAVDocumentHeader* header = BenchHeader(state, 2);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+        return;
+    }
     const uint32_t size = g_settings.plainSize;
     const std::vector<uint8_t> plain = PlainText(size);
     std::vector<uint8_t> texts(ChunkCount(size) * kChunkText);
@@ -376,7 +394,9 @@ void BM_EncryptBufferV2(benchmark::State& state) {
             uint32_t length = static_cast<uint32_t>(envelope.size());
             return ZAVEncryptBuffer(header, plain.data(), size, envelope.data(), &length) == ZAV_OK;
         });
-        if (!timings.Add(state, size, reference, worker)) return;
+        if (!timings.Add(state, size, reference, worker)) {
+            return;
+        }
         benchmark::DoNotOptimize(envelope.data());
         benchmark::DoNotOptimize(texts.data());
     }
@@ -385,7 +405,9 @@ void BM_EncryptBufferV2(benchmark::State& state) {
 
 void BM_DecryptBufferV2(benchmark::State& state) {
     ZAVDocumentHeader* header = BenchHeader(state, 2);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+        return;
+    }
     const uint32_t size = g_settings.plainSize;
     const std::vector<uint8_t> plain = PlainText(size);
     std::vector<uint8_t> envelope;
@@ -423,7 +445,9 @@ void BM_DecryptBufferV2(benchmark::State& state) {
                                     back.data(), &outLength) == ZAV_OK &&
                    outLength == size;
         });
-        if (!timings.Add(state, size, reference, worker)) return;
+        if (!timings.Add(state, size, reference, worker)) {
+            return;
+        }
         benchmark::DoNotOptimize(back.data());
     }
     back.resize(size);
@@ -438,7 +462,9 @@ void BM_DecryptBufferV2(benchmark::State& state) {
 FILE* TemporaryFile(const char* name) {
     std::string path = g_settings.directory + "/" + name + "XXXXXX";
     const int descriptor = mkstemp(&path[0]);
-    if (descriptor < 0) return nullptr;
+    if (descriptor < 0) {
+        return nullptr;
+    }
     unlink(path.c_str());
     return fdopen(descriptor, "w+b");
 }
@@ -448,7 +474,9 @@ bool WritePlainFile(FILE* file, uint64_t size) {
     const std::vector<uint8_t> step = PlainText(1 << 20);
     for (uint64_t written = 0; written < size; written += step.size()) {
         const size_t take = static_cast<size_t>(std::min<uint64_t>(step.size(), size - written));
-        if (fwrite(step.data(), 1, take, file) != take) return false;
+        if (fwrite(step.data(), 1, take, file) != take) {
+            return false;
+        }
     }
     return fflush(file) == 0;
 }
@@ -481,7 +509,9 @@ bool FileLoopEncrypt(FILE* in, FILE* out, uint64_t size) {
 // plaintext of size bytes.
 bool FileLoopDecrypt(FILE* in, FILE* out, uint64_t size) {
     FormatLimit limit;
-    if (fseeko(in, 0, SEEK_SET) != 0) return false;
+    if (fseeko(in, 0, SEEK_SET) != 0) {
+        return false;
+    }
     std::vector<uint8_t> texts(kStepChunks * kChunkText);
     std::vector<uint8_t> plain(kStepChunks * kChunkPlain);
     const uint64_t chunks = ChunkCount(size);
@@ -508,7 +538,9 @@ struct Files {
     FILE* limitTexts = TemporaryFile("limit");
     ~Files() {
         for (FILE* file : {plain, envelope, scratch, limitTexts}) {
-            if (file != nullptr) fclose(file);
+            if (file != nullptr) {
+                fclose(file);
+            }
         }
     }
     bool Open() const {
@@ -519,7 +551,9 @@ struct Files {
 
 void BM_EncryptFileV2(benchmark::State& state) {
     ZAVDocumentHeader* header = BenchHeader(state, 2);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+        return;
+    }
     const uint64_t size = g_settings.fileSize;
     Files files;
     if (!files.Open() || !WritePlainFile(files.plain, size)) {
@@ -536,14 +570,18 @@ void BM_EncryptFileV2(benchmark::State& state) {
             return Rewind(files.plain) && Truncate(files.envelope) &&
                    ZAVEncryptFile(header, files.plain, files.envelope) == ZAV_OK;
         });
-        if (!timings.Add(state, static_cast<double>(size), reference, worker)) return;
+        if (!timings.Add(state, static_cast<double>(size), reference, worker)) {
+            return;
+        }
     }
     timings.Report(state);
 }
 
 void BM_DecryptFileV2(benchmark::State& state) {
     ZAVDocumentHeader* header = BenchHeader(state, 2);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+        return;
+    }
     const uint64_t size = g_settings.fileSize;
     Files files;
     if (!files.Open() || !WritePlainFile(files.plain, size) || !Rewind(files.plain) ||
@@ -562,7 +600,9 @@ void BM_DecryptFileV2(benchmark::State& state) {
             return Rewind(files.envelope) && Truncate(files.scratch) &&
                    ZAVDecryptFile(header, files.envelope, files.scratch) == ZAV_OK;
         });
-        if (!timings.Add(state, static_cast<double>(size), reference, worker)) return;
+        if (!timings.Add(state, static_cast<double>(size), reference, worker)) {
+            return;
+        }
     }
     timings.Report(state);
 }
@@ -577,7 +617,9 @@ void ReportDocument(benchmark::State& state, double seconds, double goalUs) {
 
 void BM_EncryptDocument(benchmark::State& state, uint32_t version, double goalUs) {
     ZAVDocumentHeader* header = BenchHeader(state, version);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+        return;
+    }
     const std::vector<uint8_t> plain = PlainText(kDocumentSize);
     std::vector<uint8_t> out(ZAVGetEncryptBufferSize(header, kDocumentSize));
     double seconds = 0;
@@ -599,7 +641,9 @@ void BM_EncryptDocument(benchmark::State& state, uint32_t version, double goalUs
 
 void BM_DecryptDocument(benchmark::State& state, uint32_t version, double goalUs) {
     ZAVDocumentHeader* header = BenchHeader(state, version);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+        return;
+    }
     const std::vector<uint8_t> plain = PlainText(kDocumentSize);
     std::vector<uint8_t> document;
     if (!Protect(header, plain, &document)) {
@@ -639,10 +683,14 @@ bool ParseSettings(int* argc, char** argv) {
         };
         if (const char* mib = value("--mib=")) {
             g_settings.plainSize = static_cast<uint32_t>(strtoul(mib, nullptr, 10)) << 20;
-            if (g_settings.plainSize == 0) return false;
+            if (g_settings.plainSize == 0) {
+                return false;
+            }
         } else if (const char* fileMib = value("--file-mib=")) {
             g_settings.fileSize = strtoull(fileMib, nullptr, 10) << 20;
-            if (g_settings.fileSize == 0) return false;
+            if (g_settings.fileSize == 0) {
+                return false;
+            }
         } else if (const char* dir = value("--dir=")) {
             g_settings.directory = dir;
         } else if (arg == "--quick") {
@@ -697,7 +745,9 @@ int main(int argc, char** argv) {
     RegisterDocument("BM_EncryptDocumentV2", BM_EncryptDocument, 2, kDocumentGoalV2Us);
     RegisterDocument("BM_DecryptDocumentV2", BM_DecryptDocument, 2, kDocumentGoalV2Us);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return g_failed ? 1 : 0;

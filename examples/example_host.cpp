@@ -270,9 +270,13 @@ bool ParseOptions(int argc, char** argv, Options* options) {
         options->command = positional[0] == "protect" ? Command::kProtect : Command::kOpen;
         positional.erase(positional.begin());
     }
-    if (positional.empty() || positional.size() > 2) return false;
+    if (positional.empty() || positional.size() > 2) {
+        return false;
+    }
     options->input = positional[0];
-    if (positional.size() == 2) options->outputDirectory = positional[1];
+    if (positional.size() == 2) {
+        options->outputDirectory = positional[1];
+    }
     return true;
 }
 

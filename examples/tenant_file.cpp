@@ -31,12 +31,16 @@ std::string Base64Of(const std::string& text) {
 
 // OpenSSL's block decoder counts the padding as zero bytes; they are cut off here.
 bool TextOfBase64(const std::string& base64, std::string* text) {
-    if (base64.size() % 4 != 0) return false;
+    if (base64.size() % 4 != 0) {
+        return false;
+    }
     std::vector<unsigned char> out(base64.size() / 4 * 3 + 1);
     const int written =
         EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(base64.data()),
                         static_cast<int>(base64.size()));
-    if (written < 0) return false;
+    if (written < 0) {
+        return false;
+    }
     size_t padding = 0;
     while (padding < 2 && padding < base64.size() && base64[base64.size() - 1 - padding] == '=') {
         ++padding;
@@ -73,7 +77,9 @@ bool ReadPrivateFile(const std::string& path, std::string* text, std::string* er
     } else {
         text->resize(static_cast<size_t>(info.st_size));
         ok = read(fd, &(*text)[0], text->size()) == static_cast<ssize_t>(text->size());
-        if (!ok) *error = path + ": cannot be read";
+        if (!ok) {
+            *error = path + ": cannot be read";
+        }
         close(fd);
         return ok;
     }
@@ -93,27 +99,38 @@ bool ParseFields(const std::string& path, const std::string& text,
     size_t begin = 0;
     for (size_t line = 1; begin < text.size(); ++line) {
         size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos) {
+            end = text.size();
+        }
         const std::string content = text.substr(begin, end - begin);
         begin = end + 1;
         if (line == 1) {
-            if (content != kFirstLine) return Malformed(path, line, "no format line", error);
+            if (content != kFirstLine) {
+                return Malformed(path, line, "no format line", error);
+            }
             continue;
         }
         const size_t equals = content.find('=');
-        if (equals == std::string::npos) return Malformed(path, line, "no name=value", error);
+        if (equals == std::string::npos) {
+            return Malformed(path, line, "no name=value", error);
+        }
         const std::string name = content.substr(0, equals);
         bool known = false;
-        for (const char* field : kFields) known = known || name == field;
-        if (!known) return Malformed(path, line, "unknown field " + name, error);
+        for (const char* field : kFields) {
+            known = known || name == field;
+        }
+        if (!known) {
+            return Malformed(path, line, "unknown field " + name, error);
+        }
         if (!fields->emplace(name, content.substr(equals + 1)).second) {
             return Malformed(path, line, name + " given twice", error);
         }
     }
     for (const char* field : kFields) {
         auto found = fields->find(field);
-        if (found == fields->end())
+        if (found == fields->end()) {
             return Malformed(path, 0, std::string(field) + " missing", error);
+        }
         if (found->second.empty() && std::string(field) != "template") {
             return Malformed(path, 0, std::string(field) + " empty", error);
         }
@@ -129,7 +146,9 @@ KeptTenant::~KeptTenant() {
 }
 
 void WipeText(std::string* text) {
-    if (!text->empty()) OPENSSL_cleanse(&(*text)[0], text->size());
+    if (!text->empty()) {
+        OPENSSL_cleanse(&(*text)[0], text->size());
+    }
     text->clear();
 }
 

@@ -15,7 +15,7 @@
 
 // A tenant of the key service: ids, service addresses, HTML template, public key, version.
 class VARNORV_API ZAVServerInfo {
-public:
+  public:
     ZAVServerInfo();
     ZAVServerInfo(const ZAVServerInfo& other);
     virtual ~ZAVServerInfo();
@@ -46,7 +46,7 @@ public:
 // One user's sign-in with the key service. Texts returned by the getters point into the object
 // and change when a service call refreshes the sign-in in place.
 class VARNORV_API ZAVAuthenticationInfo {
-public:
+  public:
     ZAVAuthenticationInfo();
     ZAVAuthenticationInfo(const ZAVAuthenticationInfo& other);
     virtual ~ZAVAuthenticationInfo();
@@ -81,7 +81,7 @@ struct ClientVersionTexts {
 
 // The service's client-version answer.
 class VARNORV_API ZAVClientDetails {
-public:
+  public:
     ZAVClientDetails();
     ZAVClientDetails(const ZAVClientDetails& other);
     virtual ~ZAVClientDetails();
@@ -100,7 +100,7 @@ public:
 // selects the container format. Operations that write into a caller's buffer store the needed
 // length and answer ZAV_ERR_BUFFER_TOO_SMALL when the buffer is null or too small.
 class VARNORV_API ZAVDocumentHeader {
-public:
+  public:
     ZAVDocumentHeader();
     ZAVDocumentHeader(const ZAVDocumentHeader& other);
     virtual ~ZAVDocumentHeader();

@@ -94,16 +94,15 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVCheckUserPermissions(ZAVServerInfo* ser
 // usable sign-in; -30108: the service answered another version or no extra text; -10001 and
 // -10002: delivered, but without the template or extra text that could not be decoded. The
 // fetched server info is not offered to the cache provider.
-VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetServerInfoWithVersionEx(
-    const char* customerId, const char* domainId, const char* serviceHost,
-    ZAVAuthenticationInfo* signIn, ZAVServerInfo** out, RestCallData* rcd, uint32_t version,
-    uint32_t flags);
-VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetServerInfoWithVersion(
-    const char* customerId, const char* domainId, const char* serviceHost,
-    ZAVAuthenticationInfo* signIn, ZAVServerInfo** out, RestCallData* rcd, uint32_t version,
-    bool requireExtra);
-VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetServerInfo(const char* customerId,
-                                                       const char* domainId,
+VARNORV_EXTERN_C VARNORV_API ZAVerror
+ZAVGetServerInfoWithVersionEx(const char* customerId, const char* domainId, const char* serviceHost,
+                              ZAVAuthenticationInfo* signIn, ZAVServerInfo** out, RestCallData* rcd,
+                              uint32_t version, uint32_t flags);
+VARNORV_EXTERN_C VARNORV_API ZAVerror
+ZAVGetServerInfoWithVersion(const char* customerId, const char* domainId, const char* serviceHost,
+                            ZAVAuthenticationInfo* signIn, ZAVServerInfo** out, RestCallData* rcd,
+                            uint32_t version, bool requireExtra);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetServerInfo(const char* customerId, const char* domainId,
                                                        const char* serviceHost,
                                                        ZAVAuthenticationInfo* signIn,
                                                        ZAVServerInfo** out, RestCallData* rcd);
@@ -204,9 +203,9 @@ VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVRegisterAndEditAccess(ZAVDocumentHeader
 // with it and releases it. Any result of the unlock or the server-info retrieval other than 0,
 // warnings included, is returned and no header delivered; -30109 for a header that is not
 // valid, -30001 for one that is not of version 1, -30151 when the unlock left no key, -30134
-// when the unlocked key is not 32 bytes long, -30102 / -40000 for a server info of another version / an incomplete one, -30110 when
-// none was delivered. *out is written only on success and set to null when the new header cannot
-// be made.
+// when the unlocked key is not 32 bytes long, -30102 / -40000 for a server info of another version
+// / an incomplete one, -30110 when none was delivered. *out is written only on success and set to
+// null when the new header cannot be made.
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo,
                                                                    ZAVDocumentHeader* header,
                                                                    ZAVDocumentHeader** out);
@@ -241,16 +240,16 @@ VARNORV_EXTERN_C VARNORV_API uint32_t ZAVGetDecryptBufferSize(ZAVDocumentHeader*
 // The protected size of plainLength bytes of plaintext; 0 without a header.
 VARNORV_EXTERN_C VARNORV_API uint32_t ZAVGetEncryptBufferSize(ZAVDocumentHeader* header,
                                                               uint32_t plainLength);
-VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptBuffer(ZAVDocumentHeader* header,
-                                                       const uint8_t* in, uint32_t inLen,
-                                                       uint8_t* out, uint32_t* outLen);
-VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBuffer(ZAVDocumentHeader* header,
-                                                       const uint8_t* in, uint32_t inLen,
-                                                       uint8_t* out, uint32_t* outLen);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptBuffer(ZAVDocumentHeader* header, const uint8_t* in,
+                                                       uint32_t inLen, uint8_t* out,
+                                                       uint32_t* outLen);
+VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBuffer(ZAVDocumentHeader* header, const uint8_t* in,
+                                                       uint32_t inLen, uint8_t* out,
+                                                       uint32_t* outLen);
 // Starts a stream in the host's context: writes the start of the container into out.
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVEncryptBufferFirst(EncryptStreamContext* ctx,
-                                                            ZAVDocumentHeader* header,
-                                                            uint8_t* out, uint32_t* outLen);
+                                                            ZAVDocumentHeader* header, uint8_t* out,
+                                                            uint32_t* outLen);
 // Encrypts the next piece of the stream; with last set also writes the end of the container and
 // ends the stream. Pieces before the last are whole multiples of the version's unit (512 bytes
 // for version 1). A first piece refused as already protected (-30037) also ends the stream.

@@ -134,7 +134,7 @@ bool ChunkCipher::Encrypt(uint64_t index, bool last, const uint8_t* plain, uint3
         EVP_CipherFinal_ex(encrypt_, cipher + head, &tail) != 1) {
         return false;
     }
-    size_t cipherLength = static_cast<size_t>(head + tail);
+    size_t cipherLength = static_cast<size_t>(head) + static_cast<size_t>(tail);
     if (cipherLength != CipherLength(length) ||
         !ComputeTag(index, last, record_, kIvSize + cipherLength, cipher + cipherLength)) {
         return false;
@@ -151,7 +151,8 @@ bool ChunkCipher::Decrypt(uint64_t index, bool last, const uint8_t* text, uint32
     }
     const char* chars = reinterpret_cast<const char*>(text);
     size_t recordLength = 0;
-    static_assert(sizeof(record_) >= kTextSize / 4 * 3, "a whole text decodes into the record");
+    static_assert(sizeof(record_) >= size_t{kTextSize} / 4 * 3,
+                  "a whole text decodes into the record");
     if (textLength > kTextSize || !DecodeBase64OnePass(chars, textLength, record_, &recordLength) ||
         recordLength < kMinRecordSize || (recordLength - kMinRecordSize) % kBlockSize != 0 ||
         (!last && recordLength != kRecordSize)) {

@@ -52,7 +52,7 @@ class ChunkCipher {
     static constexpr size_t kCipherKeySize = 32;
     static constexpr size_t kMacKeySize = 48;
     static constexpr size_t kMacPrefixSize = 8 + 8 + 1 + kIvSize;  // nonce, index, flag, id
-    static constexpr size_t kIvBatch = 256;              // IVs drawn per generator call
+    static constexpr size_t kIvBatch = 256;                        // IVs drawn per generator call
 
     ChunkCipher() = default;
     ~ChunkCipher() { Clear(); }

@@ -15,6 +15,7 @@
 
 using namespace varnorv::crypt;
 
+namespace varnorv::crypt {
 namespace {
 
 constexpr uint32_t kMinRsaBits = 2048;
@@ -35,6 +36,7 @@ bool NamesOaep(const char* algorithm) {
 }
 
 }  // namespace
+}  // namespace varnorv::crypt
 
 VARNORV_EXTERN_C VARNORV_API int32_t InitCryptoContext(CryptoContext** out, uint32_t flags) {
     if (out == nullptr || flags != 0) {

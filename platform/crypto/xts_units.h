@@ -18,7 +18,7 @@ namespace varnorv::crypt {
 
 class XtsUnits {
   public:
-    static constexpr size_t kKeySize = 64;    // two AES-256 keys: data key, then tweak key
+    static constexpr size_t kKeySize = 64;  // two AES-256 keys: data key, then tweak key
     static constexpr size_t kUnitSize = VARNORV_CRYPT_UNIT;  // bytes enciphered under one tweak
     static constexpr size_t kTweakSize = 16;
 

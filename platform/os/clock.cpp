@@ -1,11 +1,10 @@
-#include "varnorv/os_clock.h"
-
 #include <time.h>
 
 #include <atomic>
 
-namespace varnorv {
-namespace os {
+#include "varnorv/os_clock.h"
+
+namespace varnorv::os {
 
 namespace {
 
@@ -30,5 +29,4 @@ int64_t Now() {
 
 void InstallClock(const Clock* clock) { installed.store(clock, std::memory_order_release); }
 
-}  // namespace os
-}  // namespace varnorv
+}  // namespace varnorv::os

@@ -2,11 +2,15 @@
 #include "varnorv/crypt.h"
 #include "varnorv/os.h"
 
+namespace varnorv::os {
 namespace {
 
 constexpr uint32_t kSupportedFlags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
 
 }  // namespace
+}  // namespace varnorv::os
+
+using namespace varnorv::os;
 
 bool CryptBinaryToStringA(const uint8_t* data, uint32_t dataLength, uint32_t flags, char* text,
                           uint32_t* length) {

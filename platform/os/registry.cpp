@@ -13,6 +13,7 @@
 
 #include "varnorv/os.h"
 
+namespace varnorv::os {
 namespace {
 
 // Name of the environment variable that names the store file.
@@ -159,6 +160,9 @@ std::string JoinPath(const std::string& key, const char* subKey) {
 }
 
 }  // namespace
+}  // namespace varnorv::os
+
+using namespace varnorv::os;
 
 // An open key: its path below HKEY_LOCAL_MACHINE and the values the store held for it at opening.
 struct RegistryKey {
@@ -166,6 +170,7 @@ struct RegistryKey {
     RegistryValues values;
 };
 
+namespace varnorv::os {
 namespace {
 
 const std::string* KeyPathOf(HKEY key) {
@@ -174,6 +179,7 @@ const std::string* KeyPathOf(HKEY key) {
 }
 
 }  // namespace
+}  // namespace varnorv::os
 
 LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, uint32_t options, uint32_t desired,
                       HKEY* result) {

@@ -13,6 +13,7 @@
 
 #include "varnorv/os.h"
 
+namespace varnorv::os {
 namespace {
 
 // The host name resolved to its canonical DNS name, else the plain host name; empty when the
@@ -38,6 +39,9 @@ std::string FullyQualifiedHostName() {
 }
 
 }  // namespace
+}  // namespace varnorv::os
+
+using namespace varnorv::os;
 
 bool GetComputerNameExA(COMPUTER_NAME_FORMAT format, char* buffer, uint32_t* size) {
     if (format != ComputerNameDnsFullyQualified || size == nullptr) {

@@ -6,6 +6,7 @@
 
 #include "varnorv/os.h"
 
+namespace varnorv::os {
 namespace {
 
 // Converts between the two byte orders; the swap is its own inverse.
@@ -24,6 +25,9 @@ void SwapFirstGroups(const uint8_t* in, uint8_t* out) {
 }
 
 }  // namespace
+}  // namespace varnorv::os
+
+using namespace varnorv::os;
 
 RPC_STATUS UuidCreate(UUID* uuid) {
     if (uuid == nullptr) {

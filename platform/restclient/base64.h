@@ -9,13 +9,11 @@
 
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 std::string Base64Encode(const uint8_t* data, size_t length);
 // Refuses lengths that are not a multiple of 4, characters outside the alphabet and misplaced
 // padding; *out then stays empty.
 bool Base64Decode(const char* text, size_t length, SecretBytes* out);
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

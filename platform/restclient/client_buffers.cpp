@@ -13,8 +13,7 @@
 #include "varnorv/restclient_backend.h"
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -29,24 +28,38 @@ static_assert(sizeof(TextPrefix) == 16, "text prefix keeps the text 16-byte alig
 }  // namespace
 
 char* AllocateText(const char* text, size_t length) {
-    if (text == nullptr && length != 0) return nullptr;
-    if (length > SIZE_MAX - sizeof(TextPrefix) - 1) return nullptr;
+    if (text == nullptr && length != 0) {
+        return nullptr;
+    }
+    if (length > SIZE_MAX - sizeof(TextPrefix) - 1) {
+        return nullptr;
+    }
     auto* block = static_cast<uint8_t*>(malloc(sizeof(TextPrefix) + length + 1));
-    if (block == nullptr) return nullptr;
+    if (block == nullptr) {
+        return nullptr;
+    }
     TextPrefix prefix{kTextMagic, length};
     memcpy(block, &prefix, sizeof(prefix));
     char* out = reinterpret_cast<char*>(block + sizeof(TextPrefix));
-    if (length != 0) memcpy(out, text, length);
+    if (length != 0) {
+        memcpy(out, text, length);
+    }
     out[length] = '\0';
     return out;
 }
 
 DocumentPermission* AllocatePermissions(UserCapabilities* capabilities, size_t count) {
-    if (capabilities == nullptr) return nullptr;
+    if (capabilities == nullptr) {
+        return nullptr;
+    }
     capabilities->first = capabilities->last = capabilities->storageEnd = nullptr;
-    if (count == 0 || count > SIZE_MAX / sizeof(DocumentPermission)) return nullptr;
+    if (count == 0 || count > SIZE_MAX / sizeof(DocumentPermission)) {
+        return nullptr;
+    }
     void* storage = ::operator new(count * sizeof(DocumentPermission), std::nothrow);
-    if (storage == nullptr) return nullptr;
+    if (storage == nullptr) {
+        return nullptr;
+    }
     memset(storage, 0, count * sizeof(DocumentPermission));
     auto* first = static_cast<DocumentPermission*>(storage);
     capabilities->first = first;
@@ -56,13 +69,17 @@ DocumentPermission* AllocatePermissions(UserCapabilities* capabilities, size_t c
 }
 
 void ReleasePermissions(UserCapabilities* capabilities) {
-    if (capabilities == nullptr) return;
+    if (capabilities == nullptr) {
+        return;
+    }
     ::operator delete(static_cast<void*>(capabilities->first));
     capabilities->first = capabilities->last = capabilities->storageEnd = nullptr;
 }
 
 void ReleaseSettingsTexts(ClientSettings* settings) {
-    if (settings == nullptr) return;
+    if (settings == nullptr) {
+        return;
+    }
     freeRestCallData(settings->htmlTemplate);
     freeRestCallData(settings->extraText);
     freeRestCallData(settings->entryList);
@@ -71,17 +88,20 @@ void ReleaseSettingsTexts(ClientSettings* settings) {
     settings->entryList = nullptr;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest
 
 extern "C" void freeRestCallData(void* buffer) {
     using varnorv::rest::TextPrefix;
-    if (buffer == nullptr) return;
+    if (buffer == nullptr) {
+        return;
+    }
     uint8_t* block = static_cast<uint8_t*>(buffer) - sizeof(TextPrefix);
     TextPrefix prefix;
     memcpy(&prefix, block, sizeof(prefix));
     // A buffer the client did not make is left alone rather than handed to free.
-    if (prefix.magic != varnorv::rest::kTextMagic) return;
+    if (prefix.magic != varnorv::rest::kTextMagic) {
+        return;
+    }
     OPENSSL_cleanse(block, sizeof(TextPrefix) + prefix.length + 1);
     free(block);
 }

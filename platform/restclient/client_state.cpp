@@ -10,8 +10,7 @@
 
 #include "fixed_field.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -42,7 +41,9 @@ constexpr int32_t kHighestDebugLevel = 2;
 
 bool AllZero(const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) {
-        if (bytes[i] != 0) return false;
+        if (bytes[i] != 0) {
+            return false;
+        }
     }
     return true;
 }
@@ -56,14 +57,20 @@ bool ValidConfiguration(const RestClientConfiguration& configuration) {
 bool SystemNamesAProxy() {
     for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) {
         const char* value = secure_getenv(name);
-        if (value != nullptr && value[0] != '\0') return true;
+        if (value != nullptr && value[0] != '\0') {
+            return true;
+        }
     }
     return false;
 }
 
 bool ValidProxySettings(const RestProxySettings& proxy) {
-    if (proxy.size != sizeof(RestProxySettings)) return false;
-    if (!Terminated(proxy.proxyUrl) || !Terminated(proxy.bypassList)) return false;
+    if (proxy.size != sizeof(RestProxySettings)) {
+        return false;
+    }
+    if (!Terminated(proxy.proxyUrl) || !Terminated(proxy.bypassList)) {
+        return false;
+    }
     switch (proxy.mode) {
         case VARNORV_PROXY_DIRECT:
         case VARNORV_PROXY_SYSTEM:
@@ -118,7 +125,9 @@ BackendLease::BackendLease() {
 }
 
 BackendLease::~BackendLease() {
-    if (backend_ == nullptr) return;
+    if (backend_ == nullptr) {
+        return;
+    }
     ClientState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     auto held = state.leases.find(backend_);
@@ -136,7 +145,9 @@ void SetBackend(Backend* backend) {
     Backend* replaced = state.backend != nullptr ? state.backend : DefaultBackend();
     state.backend = backend;
     Backend* installed = backend != nullptr ? backend : DefaultBackend();
-    if (replaced == installed) return;
+    if (replaced == installed) {
+        return;
+    }
     // The installer may destroy the replaced backend once this returns.
     state.leaseEnded.wait(lock, [&] { return state.leases.count(replaced) == 0; });
 }
@@ -162,8 +173,7 @@ ClientStatus GetClientStatus() {
     return status;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest
 
 extern "C" {
 
@@ -179,7 +189,9 @@ int32_t initZAVRestClient(void* cacheProvider, uint8_t clientFlag, uint8_t offli
     // A refused start leaves nothing running, so that the caller and the client never disagree
     // about which configuration and flags are in force.
     Stop(state);
-    if (refused) return VARNORV_REST_START_FAILED + VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (refused) {
+        return VARNORV_REST_START_FAILED + VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     state.initialised = true;
     state.offline = offlineMode != 0;
     state.clientFlag = clientFlag;
@@ -192,19 +204,26 @@ int32_t initZAVRestClient(void* cacheProvider, uint8_t clientFlag, uint8_t offli
 int32_t setConfiguration(const void* configuration, int32_t reserved1, int32_t reserved2,
                          int32_t reserved3, int32_t mode) {
     using namespace varnorv::rest;
-    if (reserved1 != 0 || reserved2 != 0 || reserved3 != 0)
+    if (reserved1 != 0 || reserved2 != 0 || reserved3 != 0) {
         return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     RestClientConfiguration copy = {};
     if (mode == VARNORV_CONFIGURATION_APPLY) {
-        if (configuration == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        if (configuration == nullptr) {
+            return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        }
         copy = ReadBlock<RestClientConfiguration>(configuration);
-        if (!ValidConfiguration(copy)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        if (!ValidConfiguration(copy)) {
+            return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        }
     } else if (mode != VARNORV_CONFIGURATION_DEFAULTS) {
         return VARNORV_REST_ERR_INVALID_ARGUMENT;
     }
     ClientState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.initialised) return VARNORV_REST_ERR_NOT_INITIALISED;
+    if (!state.initialised) {
+        return VARNORV_REST_ERR_NOT_INITIALISED;
+    }
     state.hasConfiguration = mode == VARNORV_CONFIGURATION_APPLY;
     state.configuration = copy;
     return VARNORV_REST_OK;
@@ -215,11 +234,15 @@ int32_t setProxySettings(const void* proxySettings) {
     RestProxySettings copy = {};
     if (proxySettings != nullptr) {
         copy = ReadBlock<RestProxySettings>(proxySettings);
-        if (!ValidProxySettings(copy)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        if (!ValidProxySettings(copy)) {
+            return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        }
     }
     ClientState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.initialised) return VARNORV_REST_ERR_NOT_INITIALISED;
+    if (!state.initialised) {
+        return VARNORV_REST_ERR_NOT_INITIALISED;
+    }
     state.hasProxySettings = proxySettings != nullptr;
     state.proxySettings = copy;
     if (proxySettings != nullptr && copy.mode == VARNORV_PROXY_SYSTEM && !SystemNamesAProxy()) {
@@ -230,7 +253,9 @@ int32_t setProxySettings(const void* proxySettings) {
 
 int32_t setDebugLevel(int32_t level) {
     using namespace varnorv::rest;
-    if (level < 0) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (level < 0) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     debugLevel.store(level > kHighestDebugLevel ? kHighestDebugLevel : level);
     return VARNORV_REST_OK;
 }

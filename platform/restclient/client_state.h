@@ -13,8 +13,7 @@
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_backend.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 // The backend for one service call, held in use for as long as the lease lives: SetBackend
 // waits until no lease holds the backend it replaces, since its installer may destroy it as soon
@@ -40,5 +39,4 @@ int32_t CurrentDebugLevel();
 // The in-process key service; defined by the key service unit.
 Backend* DefaultBackend();
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

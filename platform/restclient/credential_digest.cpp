@@ -8,8 +8,7 @@
 
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -17,7 +16,9 @@ constexpr int kIterations = 10000;
 
 bool Derive(const char* credential, size_t length, const uint8_t (&salt)[16],
             uint8_t (&digest)[32]) {
-    if (length > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+    if (length > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
     return PKCS5_PBKDF2_HMAC(credential, static_cast<int>(length), salt, sizeof(salt), kIterations,
                              EVP_sha256(), sizeof(digest), digest) == 1;
 }
@@ -44,5 +45,4 @@ bool CredentialMatches(const char* credential, size_t length, const CredentialDi
     return derived && equal && stored != nullptr;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

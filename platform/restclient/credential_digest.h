@@ -6,8 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 struct CredentialDigest {
     uint8_t salt[16] = {};
@@ -19,5 +18,4 @@ bool MakeCredentialDigest(const char* credential, size_t length, CredentialDiges
 // user names take as long as wrong credentials.
 bool CredentialMatches(const char* credential, size_t length, const CredentialDigest* stored);
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -4,12 +4,13 @@
 
 #include "client_state.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 void LogServiceCall(const char* call, const char* host, int32_t result, const RestCallData* data) {
     int32_t level = CurrentDebugLevel();
-    if (level <= 0) return;
+    if (level <= 0) {
+        return;
+    }
     unsigned status = data != nullptr ? data->httpStatus : 0;
     int serviceError = data != nullptr ? data->serviceError : 0;
     if (level >= 2 && host != nullptr) {
@@ -21,5 +22,4 @@ void LogServiceCall(const char* call, const char* host, int32_t result, const Re
     }
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -7,10 +7,8 @@
 
 #include "varnorv/rest_call_data.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 void LogServiceCall(const char* call, const char* host, int32_t result, const RestCallData* data);
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 template <size_t N>
 bool Terminated(const char (&field)[N]) {
@@ -31,5 +30,4 @@ std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -28,8 +28,7 @@
 #include "varnorv/os_clock.h"
 #include "varnorv/restclient_keyservice.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -83,12 +82,18 @@ bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 std::string NormaliseHost(const char* text) {
     std::string host = text != nullptr ? text : "";
     size_t begin = 0;
-    while (begin < host.size() && IsBlank(host[begin])) ++begin;
+    while (begin < host.size() && IsBlank(host[begin])) {
+        ++begin;
+    }
     size_t end = host.size();
-    while (end > begin && (IsBlank(host[end - 1]) || host[end - 1] == '/')) --end;
+    while (end > begin && (IsBlank(host[end - 1]) || host[end - 1] == '/')) {
+        --end;
+    }
     host = Lower(host.substr(begin, end - begin));
     for (const char* scheme : {"https://", "http://"}) {
-        if (host.compare(0, strlen(scheme), scheme) == 0) return host.substr(strlen(scheme));
+        if (host.compare(0, strlen(scheme), scheme) == 0) {
+            return host.substr(strlen(scheme));
+        }
     }
     return host;
 }
@@ -154,7 +159,9 @@ struct KeyService::State {
 
     bool Serves(const std::string& host) const {
         for (const auto& entry : tenants) {
-            if (entry.second.host == host) return true;
+            if (entry.second.host == host) {
+                return true;
+            }
         }
         return false;
     }
@@ -171,7 +178,9 @@ struct KeyService::State {
                  int32_t* result) {
         std::string normalised = NormaliseHost(host);
         Tenant* tenant = Named(customerId, domainId);
-        if (tenant != nullptr && tenant->host == normalised) return tenant;
+        if (tenant != nullptr && tenant->host == normalised) {
+            return tenant;
+        }
         *result = Serves(normalised) ? ErrorAnswer(data, kHttpNotFound, kServiceErrorUnknownTenant,
                                                    "Unknown tenant")
                                      : NoServer(data);
@@ -202,7 +211,9 @@ struct KeyService::State {
                       std::string* userName) {
         int32_t result = VARNORV_REST_OK;
         const TokenRecord* record = Presented(tenant, token, TokenKind::kAccess, data, &result);
-        if (record == nullptr) return result;
+        if (record == nullptr) {
+            return result;
+        }
         if (record->expiry <= Now()) {
             return ErrorAnswer(data, kHttpUnauthorized, kServiceErrorTokenExpired, "Token expired");
         }
@@ -215,7 +226,9 @@ struct KeyService::State {
     Tenant* Admit(const char* host, const char* customerId, const char* domainId, const char* token,
                   RestCallData* data, int32_t* result, std::string* userName) {
         Tenant* tenant = Find(host, customerId, domainId, data, result);
-        if (tenant == nullptr) return nullptr;
+        if (tenant == nullptr) {
+            return nullptr;
+        }
         *result = Authorise(*tenant, token, data, userName);
         return *result == VARNORV_REST_OK ? tenant : nullptr;
     }
@@ -225,7 +238,9 @@ struct KeyService::State {
                           const char* token, const DocumentRequest& request, RestCallData* data,
                           int32_t* result, std::string* userName, ServerHeader* header) {
         Tenant* tenant = Admit(host, customerId, domainId, token, data, result, userName);
-        if (tenant == nullptr) return nullptr;
+        if (tenant == nullptr) {
+            return nullptr;
+        }
         *result = ReadHeader(*tenant, request, data, header);
         return *result == VARNORV_REST_OK ? tenant : nullptr;
     }
@@ -243,7 +258,9 @@ struct KeyService::State {
         context->refreshExpiry = issued.refreshExpiry;
         context->sessionExpiry = issued.sessionExpiry;
         context->contextValue = ++signIns;
-        if (user != tenant.users.end()) CopyField(context->userId, user->second.userId);
+        if (user != tenant.users.end()) {
+            CopyField(context->userId, user->second.userId);
+        }
     }
 
     const DocumentPolicy& PolicyOf(const Tenant& tenant, const std::string& documentUuid) const {
@@ -295,7 +312,9 @@ bool UnwrapDocumentKey(const RsaKey& key, const ServerHeader& header, SecretByte
 // The answer's key text: the plain key, or the key wrapped with the public key the client sent.
 bool AnswerKeyText(const DocumentRequest& request, const SecretBytes& documentKey,
                    SecretText* keyText) {
-    if (!Terminated(request.unlockPublicKey)) return false;
+    if (!Terminated(request.unlockPublicKey)) {
+        return false;
+    }
     size_t publicKeyLength = strlen(request.unlockPublicKey);
     if (publicKeyLength == 0) {
         std::string plain = Base64Encode(documentKey.data(), documentKey.size());
@@ -328,13 +347,21 @@ int32_t KeyService::AddTenant(const TenantSpec& description) {
     std::shared_ptr<RsaKey> key;
     if (!description.privateKey.empty()) {
         key = RsaKey::FromPrivateKeyText(description.privateKey);
-        if (!key) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        if (!key) {
+            return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        }
     } else {
-        if (!UsableKeyBits(description.keyBits)) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        if (!UsableKeyBits(description.keyBits)) {
+            return VARNORV_REST_ERR_INVALID_ARGUMENT;
+        }
         key = RsaKey::Generate(description.keyBits);
-        if (!key) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+        if (!key) {
+            return VARNORV_REST_ERR_OUT_OF_MEMORY;
+        }
     }
-    if (!UsableKeyBits(key->Bits())) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (!UsableKeyBits(key->Bits())) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     Tenant tenant;
     tenant.customerId = description.customerId;
     tenant.domainId = description.domainId;
@@ -348,7 +375,9 @@ int32_t KeyService::AddTenant(const TenantSpec& description) {
     tenant.publicKey = key->PublicKeyText();
     tenant.keyId = KeyIdOf(tenant.publicKey);
     tenant.key = key;
-    if (tenant.publicKey.empty() || tenant.keyId.empty()) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    if (tenant.publicKey.empty() || tenant.keyId.empty()) {
+        return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    }
 
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (!state_->tenants.emplace(TenantKey(description.customerId, description.domainId), tenant)
@@ -362,7 +391,9 @@ int32_t KeyService::ExportTenant(const std::string& customerId, const std::strin
                                  TenantSpec* description) const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     const Tenant* tenant = state_->Named(customerId, domainId);
-    if (tenant == nullptr || description == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (tenant == nullptr || description == nullptr) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     SecretBytes htmlTemplate;
     SecretBytes extraText;
     SecretText privateKey = tenant->key->PrivateKeyText();
@@ -429,7 +460,9 @@ int32_t KeyService::SetDefaultPolicy(const std::string& customerId, const std::s
                                      const DocumentPolicy& policy) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     Tenant* tenant = state_->Named(customerId, domainId);
-    if (tenant == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (tenant == nullptr) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     tenant->defaultPolicy = policy;
     return VARNORV_REST_OK;
 }
@@ -437,10 +470,14 @@ int32_t KeyService::SetDefaultPolicy(const std::string& customerId, const std::s
 int32_t KeyService::SetDocumentPolicy(const std::string& customerId, const std::string& domainId,
                                       const std::string& documentUuid,
                                       const DocumentPolicy& policy) {
-    if (documentUuid.empty()) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (documentUuid.empty()) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     std::lock_guard<std::mutex> lock(state_->mutex);
     Tenant* tenant = state_->Named(customerId, domainId);
-    if (tenant == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (tenant == nullptr) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     tenant->policies[Lower(documentUuid)] = policy;
     return VARNORV_REST_OK;
 }
@@ -468,8 +505,8 @@ void KeyService::SetClock(const os::Clock* clock) {
 void KeyService::SetClientVersionTexts(const std::vector<std::string>& texts) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->versionTexts.assign(
-        texts.begin(),
-        texts.begin() + std::min<size_t>(texts.size(), VARNORV_REST_VERSION_TEXT_COUNT));
+        texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
+                                           texts.size(), VARNORV_REST_VERSION_TEXT_COUNT)));
 }
 
 std::vector<RegisteredDocument> KeyService::RegisteredDocuments() const {
@@ -491,7 +528,9 @@ void KeyService::Reset() {
 
 int32_t KeyService::GetStatus(const char* host, RestCallData* data) {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->Serves(NormaliseHost(host))) return NoServer(data);
+    if (!state_->Serves(NormaliseHost(host))) {
+        return NoServer(data);
+    }
     CopyField(data->responseText, kStatusText);
     return Success(data);
 }
@@ -501,7 +540,9 @@ int32_t KeyService::Authenticate(const char* host, const char* customerId, const
     std::lock_guard<std::mutex> lock(state_->mutex);
     int32_t result = VARNORV_REST_OK;
     Tenant* tenant = state_->Find(host, customerId, domainId, data, &result);
-    if (tenant == nullptr) return result;
+    if (tenant == nullptr) {
+        return result;
+    }
     std::string userName = FieldText(context->userName);
     auto user = tenant->users.find(userName);
     bool matches =
@@ -528,10 +569,14 @@ int32_t KeyService::RefreshToken(const char* host, const char* customerId, const
     std::lock_guard<std::mutex> lock(state_->mutex);
     int32_t result = VARNORV_REST_OK;
     Tenant* tenant = state_->Find(host, customerId, domainId, data, &result);
-    if (tenant == nullptr) return result;
+    if (tenant == nullptr) {
+        return result;
+    }
     const TokenRecord* record =
         state_->Presented(*tenant, context->refreshToken, TokenKind::kRefresh, data, &result);
-    if (record == nullptr) return result;
+    if (record == nullptr) {
+        return result;
+    }
     // A used refresh token presented again means two holders: the sign-in it was renewed into
     // can no longer be told from a stolen one, so it ends whole.
     if (record->used) {
@@ -567,13 +612,17 @@ int32_t KeyService::GetUserCapabilities(const char* host, const char* customerId
     std::string userName;
     Tenant* tenant =
         state_->Admit(host, customerId, domainId, accessToken, data, &result, &userName);
-    if (tenant == nullptr) return result;
+    if (tenant == nullptr) {
+        return result;
+    }
     auto user = tenant->users.find(userName);
     capabilities->capabilities = user != tenant->users.end() ? user->second.capabilities : 0;
     if (count > 0) {
         DocumentPermission* elements =
             AllocatePermissions(capabilities, static_cast<size_t>(count));
-        if (elements == nullptr) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+        if (elements == nullptr) {
+            return VARNORV_REST_ERR_OUT_OF_MEMORY;
+        }
         for (int32_t i = 0; i < count; ++i) {
             elements[i].permission = state_->PolicyOf(*tenant, uuids[i]).permission;
         }
@@ -590,7 +639,9 @@ int32_t KeyService::GetClientSettings(const char* host, const char* customerId,
     std::string userName;
     Tenant* tenant =
         state_->Admit(host, customerId, domainId, accessToken, data, &result, &userName);
-    if (tenant == nullptr) return result;
+    if (tenant == nullptr) {
+        return result;
+    }
     // Every text is made before any is handed over, so that a failure leaves nothing behind.
     char* templateText = nullptr;
     char* extraText = nullptr;
@@ -618,7 +669,9 @@ int32_t KeyService::GetClientVersion(const char* host,
                                      char (*texts)[VARNORV_REST_VERSION_TEXT_SIZE],
                                      RestCallData* data) {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->Serves(NormaliseHost(host))) return NoServer(data);
+    if (!state_->Serves(NormaliseHost(host))) {
+        return NoServer(data);
+    }
     for (size_t i = 0; i < state_->versionTexts.size(); ++i) {
         CopyField(texts[i], state_->versionTexts[i]);
     }
@@ -634,7 +687,9 @@ int32_t KeyService::RegisterDocument(const char* host, const char* customerId, c
     ServerHeader header;
     Tenant* tenant = state_->AdmitDocument(host, customerId, domainId, accessToken, request, data,
                                            &result, &userName, &header);
-    if (tenant == nullptr) return result;
+    if (tenant == nullptr) {
+        return result;
+    }
 
     RegisteredDocument document;
     document.customerId = tenant->customerId;
@@ -646,7 +701,9 @@ int32_t KeyService::RegisterDocument(const char* host, const char* customerId, c
                       FieldText(request.requestText3), FieldText(request.requestText4),
                       FieldText(request.requestText5)};
     char** list = request.requestList;
-    for (uint32_t i = 0; i < request.requestListCount; ++i) document.list.push_back(list[i]);
+    for (uint32_t i = 0; i < request.requestListCount; ++i) {
+        document.list.push_back(list[i]);
+    }
     document.editRequest = request.editRequest != 0;
     document.headerVersion = header.version;
     state_->Keep(std::move(document));
@@ -662,7 +719,9 @@ int32_t KeyService::UnlockDocument(const char* host, const char* customerId, con
     ServerHeader header;
     Tenant* tenant = state_->AdmitDocument(host, customerId, domainId, accessToken, request, data,
                                            &result, &userName, &header);
-    if (tenant == nullptr) return result;
+    if (tenant == nullptr) {
+        return result;
+    }
     const DocumentPolicy& policy = state_->PolicyOf(*tenant, header.documentUuid);
     if (!policy.grantKey) {
         return ErrorAnswer(data, kHttpForbidden, kServiceErrorAccessDenied, "Access denied");
@@ -689,5 +748,4 @@ KeyService& DefaultKeyService() {
 
 Backend* DefaultBackend() { return &DefaultKeyService(); }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -8,8 +8,7 @@
 
 #include "base64.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -22,9 +21,13 @@ using ContextHolder = std::unique_ptr<EVP_PKEY_CTX, ContextDeleter>;
 
 // Takes ownership of key; frees it when the holder cannot be made.
 std::unique_ptr<RsaKey> RsaKey::Hold(EVP_PKEY* key) {
-    if (key == nullptr) return nullptr;
+    if (key == nullptr) {
+        return nullptr;
+    }
     std::unique_ptr<RsaKey> holder(new (std::nothrow) RsaKey(key));
-    if (!holder) EVP_PKEY_free(key);
+    if (!holder) {
+        EVP_PKEY_free(key);
+    }
     return holder;
 }
 
@@ -38,7 +41,9 @@ using DerKeyReader = EVP_PKEY* (*)(EVP_PKEY**, const unsigned char**, long);
 // The RSA key of a Base64 DER text that read takes in whole; null for any other text.
 EVP_PKEY* ReadKeyText(const char* base64, size_t length, DerKeyReader read) {
     SecretBytes der;
-    if (!Base64Decode(base64, length, &der) || der.empty()) return nullptr;
+    if (!Base64Decode(base64, length, &der) || der.empty()) {
+        return nullptr;
+    }
     const unsigned char* cursor = der.data();
     EVP_PKEY* key = read(nullptr, &cursor, static_cast<long>(der.size()));
     if (!IsRsa(key) || cursor != der.data() + der.size()) {
@@ -65,7 +70,9 @@ ContextHolder OaepSha1Context(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*)) {
 
 std::unique_ptr<RsaKey> RsaKey::Generate(uint32_t bits) {
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits));
-    if (key == nullptr) return nullptr;
+    if (key == nullptr) {
+        return nullptr;
+    }
     return Hold(key);
 }
 
@@ -84,7 +91,9 @@ uint32_t RsaKey::Bits() const { return static_cast<uint32_t>(EVP_PKEY_get_bits(k
 std::string RsaKey::PublicKeyText() const {
     unsigned char* der = nullptr;
     int length = i2d_PUBKEY(key_, &der);
-    if (length <= 0) return std::string();
+    if (length <= 0) {
+        return std::string();
+    }
     std::string text = Base64Encode(der, static_cast<size_t>(length));
     OPENSSL_free(der);
     return text;
@@ -95,7 +104,9 @@ SecretText RsaKey::PrivateKeyText() const {
     unsigned char* der = nullptr;
     int length = info != nullptr ? i2d_PKCS8_PRIV_KEY_INFO(info, &der) : 0;
     PKCS8_PRIV_KEY_INFO_free(info);
-    if (length <= 0) return SecretText();
+    if (length <= 0) {
+        return SecretText();
+    }
     std::string text = Base64Encode(der, static_cast<size_t>(length));
     OPENSSL_clear_free(der, static_cast<size_t>(length));
     SecretText held(text.data(), text.size());
@@ -110,7 +121,9 @@ bool RsaKey::Wrap(const uint8_t* data, size_t length, std::vector<uint8_t>* wrap
         return false;
     }
     wrapped->assign(size, 0);
-    if (EVP_PKEY_encrypt(context.get(), wrapped->data(), &size, data, length) <= 0) return false;
+    if (EVP_PKEY_encrypt(context.get(), wrapped->data(), &size, data, length) <= 0) {
+        return false;
+    }
     wrapped->resize(size);
     return true;
 }
@@ -122,7 +135,9 @@ bool RsaKey::Unwrap(const uint8_t* wrapped, size_t length, SecretBytes* data) co
         return false;
     }
     SecretBytes plain(size);
-    if (EVP_PKEY_decrypt(context.get(), plain.data(), &size, wrapped, length) <= 0) return false;
+    if (EVP_PKEY_decrypt(context.get(), plain.data(), &size, wrapped, length) <= 0) {
+        return false;
+    }
     plain.Truncate(size);
     *data = plain;
     return true;
@@ -142,5 +157,4 @@ std::string KeyIdOf(const std::string& publicKeyText) {
     return Base64Encode(digest, sizeof(digest));
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

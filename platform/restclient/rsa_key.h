@@ -14,8 +14,7 @@
 
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 class RsaKey {
   public:
@@ -46,5 +45,4 @@ class RsaKey {
 // the text is not Base64.
 std::string KeyIdOf(const std::string& publicKeyText);
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -10,8 +10,7 @@
 
 #include "base64.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -48,7 +47,9 @@ std::string TextOf(xmlDoc* doc, const xmlNode* node) {
 
 const xmlNode* FirstChild(const xmlNode* parent, const char* name) {
     for (const xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (Named(child, name)) return child;
+        if (Named(child, name)) {
+            return child;
+        }
     }
     return nullptr;
 }
@@ -56,9 +57,13 @@ const xmlNode* FirstChild(const xmlNode* parent, const char* name) {
 // The texts of the element children of parent by name; false when a name repeats.
 bool CollectFields(xmlDoc* doc, const xmlNode* parent, std::map<std::string, std::string>* fields) {
     for (const xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE) continue;
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
         std::string name(reinterpret_cast<const char*>(child->name));
-        if (!fields->emplace(name, TextOf(doc, child)).second) return false;
+        if (!fields->emplace(name, TextOf(doc, child)).second) {
+            return false;
+        }
     }
     return true;
 }
@@ -102,8 +107,12 @@ bool ReadFields(xmlDoc* doc, const xmlNode* root, const Format& format, ServerHe
 
 bool ReadVersion1(xmlDoc* doc, const xmlNode* root, ServerHeader* header) {
     std::map<std::string, std::string> fields;
-    if (!ReadFields(doc, root, kV1Format, header, &fields)) return false;
-    if (Field(fields, "version") != kV1VersionText) return false;
+    if (!ReadFields(doc, root, kV1Format, header, &fields)) {
+        return false;
+    }
+    if (Field(fields, "version") != kV1VersionText) {
+        return false;
+    }
     // The tag's Base64 may follow the wrapped key.
     header->wrappedKey = header->wrappedKey.substr(0, header->wrappedKey.find(kTagSeparator));
     return true;
@@ -139,7 +148,9 @@ bool ReadServerHeader(const char* base64Text, size_t length, ServerHeader* heade
     DocHolder doc(xmlReadMemory(reinterpret_cast<const char*>(xml.data()),
                                 static_cast<int>(xml.size()), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc || doc->intSubset != nullptr || doc->extSubset != nullptr) return false;
+    if (!doc || doc->intSubset != nullptr || doc->extSubset != nullptr) {
+        return false;
+    }
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     ServerHeader parsed;
     bool read = false;
@@ -148,10 +159,11 @@ bool ReadServerHeader(const char* base64Text, size_t length, ServerHeader* heade
     } else if (Named(root, kV2Root)) {
         read = ReadVersion2(doc.get(), root, &parsed);
     }
-    if (!read || !Complete(parsed)) return false;
+    if (!read || !Complete(parsed)) {
+        return false;
+    }
     *header = parsed;
     return true;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

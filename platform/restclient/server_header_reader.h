@@ -18,8 +18,7 @@
 
 #include <string>
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 struct ServerHeader {
     uint32_t version = 0;
@@ -37,5 +36,4 @@ struct ServerHeader {
 // (ids, document UUID, name, key id, key algorithm, wrapped key, signature).
 bool ReadServerHeader(const char* base64Text, size_t length, ServerHeader* header);
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

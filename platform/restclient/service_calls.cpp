@@ -13,8 +13,7 @@
 #include "varnorv/restclient.h"
 #include "varnorv/restclient_backend.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 Backend::~Backend() = default;
 
@@ -74,7 +73,9 @@ int32_t FinishSignIn(int32_t result, AuthContext* context) {
         OPENSSL_cleanse(context->refreshToken, sizeof(context->refreshToken));
         result = VARNORV_REST_ERR_BACKEND;
     }
-    if (result != VARNORV_REST_OK) WipeIssuedTokens(context);
+    if (result != VARNORV_REST_OK) {
+        WipeIssuedTokens(context);
+    }
     return result;
 }
 
@@ -90,7 +91,9 @@ int32_t SignInCall(const char* name, SignInMethod method, bool argumentsValid, c
         RunCall(name, host, data, argumentsValid, [&](Backend& backend, RestCallData* block) {
             return (backend.*method)(host, customerId, domainId, clientFlag, context, block);
         });
-    if (context == nullptr) return result;
+    if (context == nullptr) {
+        return result;
+    }
     return FinishSignIn(result, context);
 }
 
@@ -111,12 +114,16 @@ int32_t FetchSettings(const char* name, const char* host, const char* customerId
                       ClientSettings* settings, RestCallData* data) {
     bool valid = NonEmpty(host) && Given(customerId) && Given(domainId) && Given(accessToken) &&
                  settings != nullptr;
-    if (valid) memset(settings, 0, sizeof(*settings));
+    if (valid) {
+        memset(settings, 0, sizeof(*settings));
+    }
     int32_t result = RunCall(name, host, data, valid, [&](Backend& backend, RestCallData* block) {
         return backend.GetClientSettings(host, customerId, domainId, accessToken, query, settings,
                                          block);
     });
-    if (!valid) return result;
+    if (!valid) {
+        return result;
+    }
     if (result == VARNORV_REST_OK && !SettingsTerminated(*settings)) {
         result = VARNORV_REST_ERR_BACKEND;
     }
@@ -132,18 +139,23 @@ int32_t FetchSettings(const char* name, const char* host, const char* customerId
 bool RegistrationListValid(const DocumentRequest& request) {
     uint32_t count = request.requestListCount;
     char** list = request.requestList;
-    if (count == 0) return true;
-    if (list == nullptr) return false;
+    if (count == 0) {
+        return true;
+    }
+    if (list == nullptr) {
+        return false;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        if (list[i] == nullptr) return false;
+        if (list[i] == nullptr) {
+            return false;
+        }
     }
     return true;
 }
 
 }  // namespace
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest
 
 using namespace varnorv::rest;
 
@@ -178,18 +190,24 @@ int32_t getUserCapabilities(const char* host, const char* customerId, const char
                  capabilities != nullptr && (uuids == nullptr || count >= 0);
     if (valid && uuids != nullptr) {
         for (int32_t i = 0; i < count; ++i) {
-            if (uuids[i] == nullptr) valid = false;
+            if (uuids[i] == nullptr) {
+                valid = false;
+            }
         }
     }
     const char* const* documents = (uuids != nullptr && count > 0) ? uuids : nullptr;
     int32_t documentCount = documents != nullptr ? count : 0;
-    if (valid) memset(capabilities, 0, sizeof(*capabilities));
+    if (valid) {
+        memset(capabilities, 0, sizeof(*capabilities));
+    }
     int32_t result = RunCall(
         "getUserCapabilities", host, data, valid, [&](Backend& backend, RestCallData* block) {
             return backend.GetUserCapabilities(host, customerId, domainId, accessToken, clientFlag,
                                                documents, documentCount, capabilities, block);
         });
-    if (!valid) return result;
+    if (!valid) {
+        return result;
+    }
     if (result == VARNORV_REST_OK && !CapabilitiesConsistent(*capabilities)) {
         // Storage that does not form a vector cannot be released safely; it is abandoned.
         capabilities->first = capabilities->last = capabilities->storageEnd = nullptr;
@@ -226,17 +244,26 @@ int32_t getClientSettingsWithVersion(const char* host, const char* customerId, c
 
 int32_t getClientVersion(const char* host, char (*texts)[1024], RestCallData* data) {
     bool valid = NonEmpty(host) && texts != nullptr;
-    constexpr size_t kTextsSize = VARNORV_REST_VERSION_TEXT_COUNT * VARNORV_REST_VERSION_TEXT_SIZE;
-    if (valid) memset(texts, 0, kTextsSize);
+    constexpr size_t kTextsSize =
+        size_t{VARNORV_REST_VERSION_TEXT_COUNT} * VARNORV_REST_VERSION_TEXT_SIZE;
+    if (valid) {
+        memset(texts, 0, kTextsSize);
+    }
     int32_t result =
         RunCall("getClientVersion", host, data, valid, [&](Backend& backend, RestCallData* block) {
             return backend.GetClientVersion(host, texts, block);
         });
-    if (!valid) return result;
-    for (int i = 0; result == VARNORV_REST_OK && i < VARNORV_REST_VERSION_TEXT_COUNT; ++i) {
-        if (!Terminated(texts[i])) result = VARNORV_REST_ERR_BACKEND;
+    if (!valid) {
+        return result;
     }
-    if (result != VARNORV_REST_OK) memset(texts, 0, kTextsSize);
+    for (int i = 0; result == VARNORV_REST_OK && i < VARNORV_REST_VERSION_TEXT_COUNT; ++i) {
+        if (!Terminated(texts[i])) {
+            result = VARNORV_REST_ERR_BACKEND;
+        }
+    }
+    if (result != VARNORV_REST_OK) {
+        memset(texts, 0, kTextsSize);
+    }
     return result;
 }
 
@@ -256,17 +283,23 @@ int32_t unlockDocument(const char* host, const char* customerId, const char* dom
                        RestCallData* data) {
     bool valid = NonEmpty(host) && Given(customerId) && Given(domainId) && Given(accessToken) &&
                  request != nullptr && response != nullptr;
-    if (valid) memset(response, 0, sizeof(*response));
+    if (valid) {
+        memset(response, 0, sizeof(*response));
+    }
     int32_t result =
         RunCall("unlockDocument", host, data, valid, [&](Backend& backend, RestCallData* block) {
             return backend.UnlockDocument(host, customerId, domainId, accessToken, *request,
                                           response, block);
         });
-    if (!valid) return result;
+    if (!valid) {
+        return result;
+    }
     if (result == VARNORV_REST_OK && !Terminated(response->documentKey)) {
         result = VARNORV_REST_ERR_BACKEND;
     }
-    if (result != VARNORV_REST_OK) OPENSSL_cleanse(response, sizeof(*response));
+    if (result != VARNORV_REST_OK) {
+        OPENSSL_cleanse(response, sizeof(*response));
+    }
     return result;
 }
 

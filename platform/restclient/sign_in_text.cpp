@@ -19,8 +19,7 @@
 #include "varnorv/restclient_backend.h"
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -55,14 +54,20 @@ constexpr size_t kFieldCount =
 
 bool ParseNumber(const SecretString& text, int64_t* value) {
     size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
-    if (text.size() == start) return false;
+    if (text.size() == start) {
+        return false;
+    }
     for (size_t i = start; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
     }
     errno = 0;
     char* end = nullptr;
     long long parsed = strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end != text.c_str() + text.size()) return false;
+    if (errno != 0 || end != text.c_str() + text.size()) {
+        return false;
+    }
     *value = static_cast<int64_t>(parsed);
     return true;
 }
@@ -79,6 +84,9 @@ bool StoreLine(const SecretString& name, const SecretString& value, AuthContext*
                 return false;
             }
             seen[index] = true;
+            // The context is zeroed and the value is shorter than its field, so the field's
+            // last byte stays its NUL.
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
             memcpy(bytes + field.offset, value.data(), value.size());
             return true;
         }
@@ -87,7 +95,9 @@ bool StoreLine(const SecretString& name, const SecretString& value, AuthContext*
     for (const NumberField& field : kNumberFields) {
         if (name == field.name) {
             int64_t number = 0;
-            if (seen[index] || !ParseNumber(value, &number)) return false;
+            if (seen[index] || !ParseNumber(value, &number)) {
+                return false;
+            }
             seen[index] = true;
             memcpy(bytes + field.offset, &number, sizeof(number));
             return true;
@@ -107,20 +117,30 @@ bool ParseLines(const SecretBytes& decoded, AuthContext* context) {
             static_cast<const char*>(memchr(text + position, '\n', length - position));
         size_t end = lineEnd != nullptr ? static_cast<size_t>(lineEnd - text) : length;
         const char* equals = static_cast<const char*>(memchr(text + position, '=', end - position));
-        if (equals == nullptr) return false;
+        if (equals == nullptr) {
+            return false;
+        }
         size_t split = static_cast<size_t>(equals - text);
         SecretText name(text + position, split - position);
         SecretText value(text + split + 1, end - split - 1);
-        if (name.empty() || !StoreLine(name.str(), value.str(), context, seen)) return false;
+        if (name.empty() || !StoreLine(name.str(), value.str(), context, seen)) {
+            return false;
+        }
         position = end + 1;
     }
     return true;
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -136,8 +156,12 @@ constexpr size_t kNumberTextSize = 20;
 // tokens is never moved, which would leave an unwiped copy behind.
 size_t MostLinesLength() {
     size_t length = 0;
-    for (const TextField& field : kTextFields) length += strlen(field.name) + 2 + field.width;
-    for (const NumberField& field : kNumberFields) length += strlen(field.name) + 2 + kNumberTextSize;
+    for (const TextField& field : kTextFields) {
+        length += strlen(field.name) + 2 + field.width;
+    }
+    for (const NumberField& field : kNumberFields) {
+        length += strlen(field.name) + 2 + kNumberTextSize;
+    }
     return length;
 }
 
@@ -157,7 +181,9 @@ std::string EncodeAuthContext(const AuthContext& context) {
     for (const TextField& field : kTextFields) {
         const char* text = reinterpret_cast<const char*>(bytes + field.offset);
         size_t length = strnlen(text, field.width);
-        if (length != 0 && length < field.width) AppendLine(&lines, field.name, text, length);
+        if (length != 0 && length < field.width) {
+            AppendLine(&lines, field.name, text, length);
+        }
     }
     for (const NumberField& field : kNumberFields) {
         int64_t number = 0;
@@ -187,14 +213,15 @@ std::string EscapeUrlText(const std::string& text) {
     return escaped;
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest
 
 extern "C" {
 
 int32_t importAuthContext(const char* encoded, AuthContext* context) {
     using namespace varnorv::rest;
-    if (encoded == nullptr || context == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (encoded == nullptr || context == nullptr) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     memset(context, 0, sizeof(*context));
     varnorv::SecretBytes decoded;
     if (encoded[0] == '\0' || !Base64Decode(encoded, strlen(encoded), &decoded) ||
@@ -207,7 +234,9 @@ int32_t importAuthContext(const char* encoded, AuthContext* context) {
 
 int32_t decodeEscapedURL(const char* text, char** out) {
     using namespace varnorv::rest;
-    if (text == nullptr || out == nullptr) return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    if (text == nullptr || out == nullptr) {
+        return VARNORV_REST_ERR_INVALID_ARGUMENT;
+    }
     size_t length = strlen(text);
     varnorv::SecretBytes decoded(length);
     size_t written = 0;
@@ -219,14 +248,20 @@ int32_t decodeEscapedURL(const char* text, char** out) {
         // A NUL ends the text, so the second digit is read only after a valid first one.
         int upper = HexValue(text[i + 1]);
         int lower = upper < 0 ? -1 : HexValue(text[i + 2]);
-        if (upper < 0 || lower < 0) return VARNORV_REST_ERR_DECODE;
+        if (upper < 0 || lower < 0) {
+            return VARNORV_REST_ERR_DECODE;
+        }
         uint8_t byte = static_cast<uint8_t>(upper << 4 | lower);
-        if (byte == 0) return VARNORV_REST_ERR_DECODE;
+        if (byte == 0) {
+            return VARNORV_REST_ERR_DECODE;
+        }
         decoded.data()[written++] = byte;
         i += 2;
     }
     char* copy = AllocateText(reinterpret_cast<const char*>(decoded.data()), written);
-    if (copy == nullptr) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    if (copy == nullptr) {
+        return VARNORV_REST_ERR_OUT_OF_MEMORY;
+    }
     *out = copy;
     return VARNORV_REST_OK;
 }

@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 namespace {
 
@@ -42,7 +41,9 @@ std::string UserKey(const std::string& tenant, const std::string& userName) {
 SecretText RandomHex(size_t byteCount) {
     static const char kHex[] = "0123456789abcdef";
     SecretBytes random(byteCount);
-    if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) return SecretText();
+    if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
+        return SecretText();
+    }
     SecretBytes text(2 * byteCount);
     for (size_t i = 0; i < byteCount; ++i) {
         text.data()[2 * i] = static_cast<uint8_t>(kHex[random.data()[i] >> 4]);
@@ -63,7 +64,9 @@ bool TokenStore::IssuePair(uint64_t signIn, const TokenLifetimes& lifetimes, int
                            int64_t sessionExpiry, IssuedTokens* issued, TokenDigest* access,
                            TokenDigest* refresh) {
     IssuedTokens made;
-    if (!NewToken(&made.access, access) || !NewToken(&made.refresh, refresh)) return false;
+    if (!NewToken(&made.access, access) || !NewToken(&made.refresh, refresh)) {
+        return false;
+    }
     made.accessExpiry = std::min(now + lifetimes.accessSeconds, sessionExpiry);
     made.refreshExpiry = std::min(now + lifetimes.refreshSeconds, sessionExpiry);
     made.sessionExpiry = sessionExpiry;
@@ -75,7 +78,9 @@ bool TokenStore::IssuePair(uint64_t signIn, const TokenLifetimes& lifetimes, int
 
 bool TokenStore::Begin(const std::string& tenant, const std::string& userName,
                        const TokenLifetimes& lifetimes, int64_t now, IssuedTokens* issued) {
-    if (signIns_.size() >= sweepAt_) Sweep(now);
+    if (signIns_.size() >= sweepAt_) {
+        Sweep(now);
+    }
     const uint64_t id = ++lastSignIn_;
     SignInRecord signIn;
     signIn.tenant = tenant;
@@ -88,16 +93,22 @@ bool TokenStore::Begin(const std::string& tenant, const std::string& userName,
     signIns_.emplace(id, std::move(signIn));
     std::deque<uint64_t>& ofUser = byUser_[UserKey(tenant, userName)];
     ofUser.push_back(id);
-    if (ofUser.size() > kSignInsKeptPerUser) End(ofUser.front());
+    if (ofUser.size() > kSignInsKeptPerUser) {
+        End(ofUser.front());
+    }
     return true;
 }
 
 bool TokenStore::Renew(const char* refreshToken, const TokenLifetimes& lifetimes, int64_t now,
                        IssuedTokens* issued) {
     TokenDigest presented;
-    if (!DigestOf(refreshToken, &presented)) return false;
+    if (!DigestOf(refreshToken, &presented)) {
+        return false;
+    }
     auto used = tokens_.find(presented);
-    if (used == tokens_.end()) return false;
+    if (used == tokens_.end()) {
+        return false;
+    }
     const uint64_t id = used->second.signIn;
     SignInRecord& signIn = signIns_.at(id);
     TokenDigest access;
@@ -121,7 +132,9 @@ bool TokenStore::Renew(const char* refreshToken, const TokenLifetimes& lifetimes
 const TokenRecord* TokenStore::Find(const char* token) const {
     Secret<TokenDigest> wipedDigest;
     TokenDigest& digest = wipedDigest.value();
-    if (!DigestOf(token, &digest)) return nullptr;
+    if (!DigestOf(token, &digest)) {
+        return nullptr;
+    }
     auto found = tokens_.find(digest);
     return found != tokens_.end() ? &found->second : nullptr;
 }
@@ -134,9 +147,13 @@ void TokenStore::EndSignIn(const TokenRecord& record) { End(record.signIn); }
 
 bool TokenStore::Revoke(const char* token) {
     TokenDigest digest;
-    if (!DigestOf(token, &digest)) return false;
+    if (!DigestOf(token, &digest)) {
+        return false;
+    }
     auto found = tokens_.find(digest);
-    if (found == tokens_.end()) return false;
+    if (found == tokens_.end()) {
+        return false;
+    }
     if (found->second.kind == TokenKind::kRefresh) {
         End(found->second.signIn);
     } else {
@@ -147,9 +164,13 @@ bool TokenStore::Revoke(const char* token) {
 
 bool TokenStore::Expire(const char* token, int64_t now) {
     TokenDigest digest;
-    if (!DigestOf(token, &digest)) return false;
+    if (!DigestOf(token, &digest)) {
+        return false;
+    }
     auto found = tokens_.find(digest);
-    if (found == tokens_.end()) return false;
+    if (found == tokens_.end()) {
+        return false;
+    }
     found->second.expiry = now;
     return true;
 }
@@ -162,26 +183,36 @@ void TokenStore::Clear() {
 }
 
 bool TokenStore::Alive(const SignInRecord& signIn, int64_t now) const {
-    if (signIn.sessionExpiry <= now) return false;
+    if (signIn.sessionExpiry <= now) {
+        return false;
+    }
     for (const TokenDigest* digest : {&signIn.access, &signIn.refresh}) {
         auto found = tokens_.find(*digest);
-        if (found != tokens_.end() && found->second.expiry > now) return true;
+        if (found != tokens_.end() && found->second.expiry > now) {
+            return true;
+        }
     }
     return false;
 }
 
 void TokenStore::End(uint64_t id) {
     auto found = signIns_.find(id);
-    if (found == signIns_.end()) return;
+    if (found == signIns_.end()) {
+        return;
+    }
     const SignInRecord& signIn = found->second;
     tokens_.erase(signIn.access);
     tokens_.erase(signIn.refresh);
-    for (const TokenDigest& used : signIn.usedRefresh) tokens_.erase(used);
+    for (const TokenDigest& used : signIn.usedRefresh) {
+        tokens_.erase(used);
+    }
     auto ofUser = byUser_.find(UserKey(signIn.tenant, signIn.userName));
     if (ofUser != byUser_.end()) {
         std::deque<uint64_t>& ids = ofUser->second;
         ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-        if (ids.empty()) byUser_.erase(ofUser);
+        if (ids.empty()) {
+            byUser_.erase(ofUser);
+        }
     }
     signIns_.erase(found);
 }
@@ -189,11 +220,14 @@ void TokenStore::End(uint64_t id) {
 void TokenStore::Sweep(int64_t now) {
     std::deque<uint64_t> ended;
     for (const auto& entry : signIns_) {
-        if (!Alive(entry.second, now)) ended.push_back(entry.first);
+        if (!Alive(entry.second, now)) {
+            ended.push_back(entry.first);
+        }
     }
-    for (uint64_t id : ended) End(id);
+    for (uint64_t id : ended) {
+        End(id);
+    }
     sweepAt_ = std::max(kSmallestSweep, 2 * signIns_.size());
 }
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -29,8 +29,7 @@
 #include "varnorv/restclient_keyservice.h"
 #include "varnorv/secret.h"
 
-namespace varnorv {
-namespace rest {
+namespace varnorv::rest {
 
 enum class TokenKind { kAccess, kRefresh };
 
@@ -106,5 +105,4 @@ class TokenStore {
 // A random hexadecimal text of 2 * byteCount digits; empty when no random bytes could be had.
 SecretText RandomHex(size_t byteCount);
 
-}  // namespace rest
-}  // namespace varnorv
+}  // namespace varnorv::rest

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/chunk_stream.h"
 
 #include <string.h>
@@ -6,10 +5,13 @@
 #include "container/content_cipher.h"
 #include "container/envelope_scanners.h"
 #include "container/envelope_writer.h"
+#include "frame/result.h"
 #include "header/envelope_format.h"
 #include "header/header_v2.h"
 #include "varnorv/crypt.h"
 #include "varnorv/secret.h"
+
+namespace varnorv {
 
 namespace {
 
@@ -84,8 +86,8 @@ class StepWriter {
 
   private:
     Sink* sink_ = nullptr;
-    varnorv::SecretBytes unit_;
-    varnorv::SecretBytes step_;
+    SecretBytes unit_;
+    SecretBytes step_;
     size_t used_ = 0;
     bool inPlace_ = false;
 };
@@ -335,7 +337,7 @@ ZAVerror DecryptSmallDocument(ZAVDocumentHeader* header, const uint8_t* in, uint
     if (estimate > kSmallDocumentLimit) {
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }
-    varnorv::SecretArray<kSmallDocumentLimit> wipedPlain;
+    SecretArray<kSmallDocumentLimit> wipedPlain;
     auto& plain = wipedPlain.value();
     uint32_t contentOffset = 0;
     ZAVerror result = envelope::FindContentOffsetInBuffer(in, inLen, &contentOffset);
@@ -383,3 +385,5 @@ ZAVerror DecryptBufferV2(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
     }
     return DecryptBuffer(header, in, inLen, out, outLen);
 }
+
+}  // namespace varnorv

@@ -32,6 +32,8 @@
 #include "varnorv/interfaces.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // The writer of one content value: its cipher and the count of plaintext encrypted so far carry
 // over from piece to piece of a stream.
 class ChunkEncoder {
@@ -76,3 +78,5 @@ ZAVerror DecryptBufferV2(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
 // Estimates up to this size are decrypted into an internal buffer first, so that the caller's
 // buffer need only hold the exact plaintext.
 constexpr uint32_t kSmallDocumentLimit = 15;
+
+}  // namespace varnorv

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/container_v1.h"
 
 #include <string.h>
@@ -7,8 +6,11 @@
 #include <algorithm>
 
 #include "container/content_cipher.h"
+#include "frame/result.h"
 #include "varnorv/crypt.h"
 #include "varnorv/secret.h"
+
+namespace varnorv {
 
 namespace {
 
@@ -18,7 +20,6 @@ static_assert(kBufferStep % kContentUnit == 0, "buffer steps keep stream offsets
 // Full units are encrypted straight from the caller's input into the caller's output, this many
 // bytes per call; the cipher works unit by unit, so the grouping does not change the bytes.
 constexpr uint64_t kDirectRun = kBufferStep;
-
 
 uint64_t RoundUpToUnit(uint64_t length) {
     return (length + kContentUnit - 1) / kContentUnit * kContentUnit;
@@ -48,7 +49,7 @@ void MakeFiller(uint8_t* dest, uint32_t count) {
 // which holds *written bytes already and has room for capacity.
 ZAVerror WriteLastUnits(FEKContext* context, const uint8_t* rest, uint32_t take,
                         uint64_t streamOffset, uint8_t* out, uint64_t capacity, uint64_t* written) {
-    varnorv::SecretArray<kBufferStep> wipedBlock;
+    SecretArray<kBufferStep> wipedBlock;
     auto& block = wipedBlock.value();
     if (take != 0) {
         memcpy(block, rest, take);
@@ -202,7 +203,7 @@ ZAVerror DecryptFileContent(FEKContext* context, FILE* in, FILE* out, uint8_t* b
 }  // namespace
 
 ZAVerror EncryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
-    varnorv::SecretBytes work;
+    SecretBytes work;
     if (!work.Allocate(kFileStep)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -263,7 +264,7 @@ ZAVerror DecryptFileV1(ZAVDocumentHeader* header, FILE* in, FILE* out) {
         fseeko(out, 0, SEEK_SET) != 0) {
         return ZAV_ERR_FILE_READ;
     }
-    varnorv::SecretBytes work;
+    SecretBytes work;
     if (!work.Allocate(kFileStep)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -378,7 +379,7 @@ ZAVerror DecryptBufferV1(ZAVDocumentHeader* header, const uint8_t* in, uint32_t 
             if (whole == plain) {
                 return ZAV_OK;
             }
-            varnorv::SecretArray<kContentUnit> wipedUnit;
+            SecretArray<kContentUnit> wipedUnit;
             auto& unit = wipedUnit.value();
             if (Decrypt(cipher.get(), cipherText + whole, kContentUnit, unit, whole) != 0) {
                 return ZAV_ERR_DECRYPT;
@@ -482,3 +483,5 @@ ZAVerror EncryptBufferNextV1(EncryptStreamContext* ctx, const uint8_t* in, uint3
     }
     return result;
 }
+
+}  // namespace varnorv

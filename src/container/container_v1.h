@@ -29,6 +29,8 @@
 #include "varnorv/encrypt_stream_context.h"
 #include "varnorv/interfaces.h"
 
+namespace varnorv {
+
 // Read and write size of the file workers. Their one work buffer holds a step and, before the
 // content, the whole header area, so the step is the area's size.
 constexpr uint32_t kFileStep = kHeaderAreaSize;
@@ -53,3 +55,5 @@ ZAVerror EncryptBufferFirstV1(EncryptStreamContext* ctx, ZAVDocumentHeader* head
 // output bytes, the last gives inLen + 512 and ends the stream.
 ZAVerror EncryptBufferNextV1(EncryptStreamContext* ctx, const uint8_t* in, uint32_t inLen,
                              uint8_t* out, uint32_t* outLen, bool last);
+
+}  // namespace varnorv

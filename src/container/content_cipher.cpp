@@ -3,6 +3,8 @@
 #include "frame/result.h"
 #include "header/header_v1.h"
 
+namespace varnorv {
+
 ZAVerror CheckHeaderFor(ZAVDocumentHeader* header, HeaderUse use) {
     if (!header->IsValid()) {
         return ZAV_ERR_INVALID_HEADER;
@@ -46,3 +48,5 @@ ZAVerror OpenContentCipher(ZAVDocumentHeader* header, const char* algorithm, uin
     }
     return ZAV_OK;
 }
+
+}  // namespace varnorv

@@ -10,6 +10,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/interfaces.h"
 
+namespace varnorv {
+
 // The operation a header is checked for.
 enum class HeaderUse { kEncrypt, kDecrypt };
 
@@ -29,3 +31,5 @@ bool HasKeyMaterial(ZAVDocumentHeader* header);
 // *cipher is empty then.
 ZAVerror OpenContentCipher(ZAVDocumentHeader* header, const char* algorithm, uint32_t mode,
                            FekContextPtr* cipher);
+
+}  // namespace varnorv

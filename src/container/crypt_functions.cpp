@@ -3,16 +3,17 @@
 
 #include <stdio.h>
 
-#include "frame/result.h"
 #include "container/chunk_stream.h"
 #include "container/container_v1.h"
 #include "container/content_cipher.h"
 #include "container/envelope_writer.h"
+#include "frame/result.h"
 #include "header/container_header.h"
 #include "varnorv/varnorv.h"
 
-namespace {
+namespace varnorv {
 
+namespace {
 
 // The worker of the header's container version: version1 for major version 1, version2 for
 // major version 2.
@@ -62,6 +63,10 @@ ZAVerror CheckFileArguments(ZAVDocumentHeader* header, FILE* in, FILE* out) {
 }
 
 }  // namespace
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVDecryptFile(ZAVDocumentHeader* header, FILE* in,
                                                      FILE* out) {

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/envelope_head_check.h"
 
 #include <string.h>
@@ -7,11 +6,13 @@
 #include <new>
 
 #include "container/envelope_reader.h"
+#include "frame/result.h"
 #include "header/envelope_format.h"
 #include "header/header_v2.h"
 
-namespace {
+namespace varnorv {
 
+namespace {
 
 // The records text of a header, or an empty view.
 std::string_view RecordsOf(const ZAVDocumentHeaderImpl* header) {
@@ -58,3 +59,5 @@ ZAVerror CheckEnvelopeHead(ZAVDocumentHeader* header, const std::string& head,
     }
     return ZAV_OK;
 }
+
+}  // namespace varnorv

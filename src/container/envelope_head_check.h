@@ -14,6 +14,8 @@
 #include "varnorv/interfaces.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // Stands in for the content chunks when the head is read back: Base64 text, as every chunk is.
 constexpr char kContentStandIn[] = "AAAA";
 
@@ -22,3 +24,5 @@ constexpr char kContentStandIn[] = "AAAA";
 // content where the writer puts it; ZAV_ERR_TEMPLATE_INVALID otherwise, or ZAV_ERR_OUT_OF_MEMORY.
 ZAVerror CheckEnvelopeHead(ZAVDocumentHeader* header, const std::string& head,
                            std::string_view tail);
+
+}  // namespace varnorv

@@ -3,6 +3,8 @@
 #include <string.h>
 #include <sys/types.h>
 
+namespace varnorv {
+
 namespace {
 
 // Reads until size bytes are there or the file ends; an early stop that is not the file's end
@@ -126,3 +128,5 @@ void FileSource::Refill() {
     filled_ += got;
     ended_ = got < step_.size() - left;
 }
+
+}  // namespace varnorv

@@ -19,6 +19,8 @@
 #include "varnorv/secret.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 class Sink {
   public:
     virtual ~Sink() = default;
@@ -122,9 +124,11 @@ class FileSource final : public Source {
     void Refill();
 
     FILE* file_;
-    varnorv::SecretBytes step_;
+    SecretBytes step_;
     uint32_t position_ = 0;
     uint32_t filled_ = 0;
     bool ended_ = false;
     ZAVerror readError_ = ZAV_OK;
 };
+
+}  // namespace varnorv

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/envelope_reader.h"
 
 #include <libxml/HTMLparser.h>
@@ -12,12 +11,14 @@
 
 #include "container/envelope_scanners.h"
 #include "container/recognition.h"
+#include "frame/result.h"
 #include "header/header_v2.h"
 #include "header/records_v2.h"
 #include "varnorv/crypt.h"
 
-namespace {
+namespace varnorv {
 
+namespace {
 
 // HTML parser options: no blank nodes, no network access, no warnings or errors printed.
 constexpr int kHtmlParseOptions =
@@ -79,7 +80,7 @@ PartOutcome TakeRecoveryObject(ZAVDocumentHeaderV2Impl* header, xmlNode* object)
     if (!content || !check) {
         return PartOutcome::kMalformed;
     }
-    varnorv::SecretBytes decoded;
+    SecretBytes decoded;
     uint32_t decodedLength = 0;
     const int32_t contentLength = TextLength(content.get());
     if (contentLength < 0 ||
@@ -116,7 +117,7 @@ PartOutcome TakeHeaderValue(ZAVDocumentHeaderV2Impl* header, const xmlChar* valu
         return PartOutcome::kMalformed;
     }
     const char* records = separator + 1;
-    varnorv::SecretBytes decoded;
+    SecretBytes decoded;
     uint32_t decodedLength = 0;
     if (Failed(DecodeChecked(records, static_cast<uint32_t>(strlen(records)), text,
                              static_cast<int32_t>(separator - text), &decoded, &decodedLength))) {
@@ -215,7 +216,7 @@ ZAVerror ReadHeaderValue(ZAVDocumentHeaderV2Impl* header, const uint8_t* envelop
     if (quote == nullptr) {
         return ZAV_ERR_INVALID_HEADER;
     }
-    varnorv::SecretBytes decoded;
+    SecretBytes decoded;
     uint32_t decodedLength = 0;
     if (Failed(DecodeChecked(
             reinterpret_cast<const char*>(separator + 1),
@@ -275,8 +276,7 @@ ZAVerror CompareDigest(const uint8_t* digest, uint32_t digestLength, const char*
 }
 
 ZAVerror DecodeChecked(const char* data, uint32_t length, const char* digestText,
-                       int32_t digestTextLength, varnorv::SecretBytes* decoded,
-                       uint32_t* decodedLength) {
+                       int32_t digestTextLength, SecretBytes* decoded, uint32_t* decodedLength) {
     if (data == nullptr || digestText == nullptr || decoded == nullptr ||
         decodedLength == nullptr || length < 1 || digestTextLength < 1) {
         return ZAV_ERR_INVALID_ARGUMENT;
@@ -285,7 +285,7 @@ ZAVerror DecodeChecked(const char* data, uint32_t length, const char* digestText
     if (capacity < 1) {
         return ZAV_ERR_BASE64_DECODE;
     }
-    varnorv::SecretBytes work;
+    SecretBytes work;
     if (!work.Allocate(static_cast<size_t>(capacity) + 1)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -305,7 +305,7 @@ ZAVerror DecodeChecked(const char* data, uint32_t length, const char* digestText
         return compared;
     }
     // The exact bytes and a NUL: the records text's buffer is its length + 1.
-    varnorv::SecretBytes exact;
+    SecretBytes exact;
     if (!exact.AssignText(work.chars(), size)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -405,8 +405,8 @@ ZAVerror ExtractHeader(ZAVDocumentHeaderV2Impl* header, const uint8_t* envelope,
     if (copied == ZAV_WARN_TEMPLATE_UNAVAILABLE || copied == ZAV_WARN_CONTENT_NOT_FOUND) {
         return ReadHeaderValue(header, envelope, length, valueStart, valueLength);
     }
-    XmlDocPtr document = xml_util::ReadOutsideHtml(reinterpret_cast<const char*>(work.get()),
-                                                   copyLength, kHtmlParseOptions);
+    XmlDocPtr document = xml::ReadOutsideHtml(reinterpret_cast<const char*>(work.get()), copyLength,
+                                              kHtmlParseOptions);
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     if (root == nullptr) {
         return ZAV_ERR_XML_PARSE;
@@ -457,3 +457,5 @@ ZAVDocumentHeaderV2Impl* ParseEnvelope(const uint8_t* envelope, uint32_t length,
     }
     return header.release();
 }
+
+}  // namespace varnorv

@@ -21,6 +21,8 @@
 #include "varnorv/secret.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 class ZAVDocumentHeaderV2Impl;
 
 // The most of an envelope that the HTML parser is given: the copy without the content value and
@@ -71,9 +73,10 @@ void ScanEnvelopeTree(ZAVDocumentHeaderV2Impl* header, xmlNode* first, EnvelopeF
 // *decodedLength; ZAV_ERR_INVALID_ARGUMENT, ZAV_ERR_BASE64_DECODE, ZAV_ERR_OUT_OF_MEMORY,
 // ZAV_ERR_DIGEST or ZAV_ERR_CHECK_MISMATCH otherwise.
 ZAVerror DecodeChecked(const char* data, uint32_t length, const char* digestText,
-                       int32_t digestTextLength, varnorv::SecretBytes* decoded,
-                       uint32_t* decodedLength);
+                       int32_t digestTextLength, SecretBytes* decoded, uint32_t* decodedLength);
 
 // ZAV_OK when the Base64 digest text decodes to exactly the digest's bytes.
 ZAVerror CompareDigest(const uint8_t* digest, uint32_t digestLength, const char* digestText,
                        int32_t digestTextLength);
+
+}  // namespace varnorv

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/envelope_scanners.h"
 
 #include <libxml/xmlstring.h>
@@ -9,8 +8,11 @@
 #include <new>
 
 #include "container/recognition.h"
+#include "frame/result.h"
 #include "header/envelope_format.h"
 #include "header/header_v1.h"
+
+namespace varnorv {
 
 namespace envelope {
 namespace {
@@ -38,7 +40,6 @@ constexpr size_t kInputTagLength = sizeof(kInputTag) - 1;
 constexpr size_t kBodyTagLength = sizeof(kBodyTag) - 1;
 // FindContentValue wants this much behind "<input" before it looks for the name.
 constexpr size_t kMinInputRest = 4;
-
 
 bool IsQuote(uint8_t byte) { return byte == '"' || byte == '\''; }
 
@@ -109,17 +110,18 @@ bool MatchAttributeValue(const uint8_t* position, const uint8_t* end, const char
     position = SkipSpaces(position + 1, end);
     const size_t valueLength = strlen(value);
     const size_t remaining = static_cast<size_t>(end - position);
-    for (const char quote : {'"', '\'', '\0'}) {
-        const size_t quotes = quote != '\0' ? 2 : 0;
+    // The value stands in double quotes, in single quotes or bare (0); the text is bytes.
+    for (const uint8_t quote : {uint8_t{'"'}, uint8_t{'\''}, uint8_t{0}}) {
+        const size_t quotes = quote != 0 ? 2 : 0;
         const size_t formLength = valueLength + quotes;
         // At least one byte must follow the form.
         if (formLength >= remaining) {
             continue;
         }
-        const bool matches = quote != '\0' ? position[0] == quote &&
-                                                 EqualNoCase(position + 1, value, valueLength) &&
-                                                 position[valueLength + 1] == quote
-                                           : EqualNoCase(position, value, valueLength);
+        const bool matches = quote != 0 ? position[0] == quote &&
+                                              EqualNoCase(position + 1, value, valueLength) &&
+                                              position[valueLength + 1] == quote
+                                        : EqualNoCase(position, value, valueLength);
         if (matches) {
             if (after != nullptr) {
                 *after = position + formLength;
@@ -418,3 +420,5 @@ ZAVerror RebuildTemplate(ZAVDocumentHeaderImpl* header, const uint8_t* envelope,
 }
 
 }  // namespace envelope
+
+}  // namespace varnorv

@@ -22,6 +22,8 @@
 #include "header/envelope_format.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 class ZAVDocumentHeaderImpl;
 
 namespace envelope {
@@ -90,3 +92,5 @@ ZAVerror SplitPrologue(const uint8_t* envelope, uint32_t length, std::string* te
 ZAVerror RebuildTemplate(ZAVDocumentHeaderImpl* header, const uint8_t* envelope, uint32_t length);
 
 }  // namespace envelope
+
+}  // namespace varnorv

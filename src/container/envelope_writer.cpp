@@ -13,6 +13,8 @@
 #include "header/envelope_head.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 namespace {
 
 // Parts 1 to 6: the head the header composes, written only once the envelope reader reads it
@@ -101,7 +103,8 @@ ZAVerror CheckBufferOperation(BufferOperation operation, ZAVDocumentHeader* head
     if (encrypting ? (in == nullptr && inLen > 0) : (in == nullptr || inLen == 0)) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }
-    const ZAVerror able = CheckHeaderFor(header, encrypting ? HeaderUse::kEncrypt : HeaderUse::kDecrypt);
+    const ZAVerror able =
+        CheckHeaderFor(header, encrypting ? HeaderUse::kEncrypt : HeaderUse::kDecrypt);
     if (Failed(able)) {
         return able;
     }
@@ -222,3 +225,5 @@ void EndRefusedStream(EncryptStreamContext* ctx) {
     ctx->fekContext = nullptr;
     ctx->started = 0;
 }
+
+}  // namespace varnorv

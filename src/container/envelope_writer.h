@@ -27,6 +27,8 @@
 #include "varnorv/interfaces.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 enum class BufferOperation { kEncrypt, kDecrypt };
 
 // The checks of a buffer operation before anything is written: header null or outLen null gives
@@ -67,3 +69,5 @@ ZAVerror EncryptBufferNextV2(EncryptStreamContext* ctx, const uint8_t* in, uint3
 // Ends a stream on a refusal: releases its content cipher and unmarks the context as started, so
 // that a later Next is refused instead of opening a second content input.
 void EndRefusedStream(EncryptStreamContext* ctx);
+
+}  // namespace varnorv

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "container/recognition.h"
 
 #include <libxml/xmlstring.h>
@@ -11,13 +10,15 @@
 #include <new>
 
 #include "container/envelope_reader.h"
+#include "frame/result.h"
 #include "header/container_header.h"
 #include "header/header_v2.h"
 #include "header/parser_v1.h"
 #include "varnorv/varnorv.h"
 
-namespace {
+namespace varnorv {
 
+namespace {
 
 uint32_t ReadWord(const uint8_t* data) {
     uint32_t word;
@@ -117,6 +118,10 @@ bool IsEnvelope(const uint8_t* data, uint32_t length) {
     }
     return false;
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 VARNORV_EXTERN_C VARNORV_API ZAVerror ZAVGetFileInfoFromBuffer(const uint8_t* buffer,
                                                                uint32_t length,

@@ -12,6 +12,8 @@
 
 // kEnvelopeMarker: the envelope's format, which the header layer writes.
 #include "header/envelope_format.h"
+
+namespace varnorv {
 // The marker must begin within this many bytes (and end within the data).
 constexpr uint32_t kMarkerWindow = 256;
 // The first read of a file: enough for either test.
@@ -23,3 +25,5 @@ constexpr uint32_t kEnvelopeReadSize = 0x80100;
 bool HasV1Magic(const uint8_t* data, uint32_t length);
 // True when the envelope marker begins within the marker window and ends within the data.
 bool IsEnvelope(const uint8_t* data, uint32_t length);
+
+}  // namespace varnorv

@@ -11,12 +11,14 @@
 #include "varnorv/os_clock.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 // Seconds from now until expiry, truncated toward zero. Times beyond the i32 range saturate, so
 // that a far-off or corrupt expiry keeps its sign instead of wrapping.
 int32_t SecondsUntil(int64_t expiry) {
-    const double left = static_cast<double>(expiry) - static_cast<double>(varnorv::os::Now());
+    const double left = static_cast<double>(expiry) - static_cast<double>(os::Now());
     if (left >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
         return std::numeric_limits<int32_t>::max();
     }
@@ -27,7 +29,7 @@ int32_t SecondsUntil(int64_t expiry) {
 }
 
 // Later than now by at least one second; compared, not subtracted, so no value can overflow.
-bool StillAhead(int64_t expiry) { return expiry > varnorv::os::Now(); }
+bool StillAhead(int64_t expiry) { return expiry > os::Now(); }
 
 }  // namespace
 
@@ -117,6 +119,10 @@ void ZAVAuthenticationInfoImpl::Release() { ReleaseObject(this); }
 const char* ZAVAuthenticationInfoImpl::GetUserID() const {
     return authContext.userId[0] != '\0' ? authContext.userId : nullptr;
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVCreateAuthenticationInfoPtr(ZAVServerInfo* server, const char* userName,
                                         const char* escapedSignIn, ZAVAuthenticationInfo** out) {

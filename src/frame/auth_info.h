@@ -22,6 +22,8 @@
 #include "varnorv/interfaces.h"
 #include "varnorv/restclient.h"
 
+namespace varnorv {
+
 // Size of the user-name field; one byte is always left for the NUL.
 constexpr size_t kUserNameFieldSize = 255;
 constexpr size_t kUserNameMaxLength = kUserNameFieldSize - 1;
@@ -75,3 +77,5 @@ class ZAVAuthenticationInfoImpl : public ZAVAuthenticationInfo {
 inline ZAVAuthenticationInfoImpl* AsImpl(ZAVAuthenticationInfo* signIn) {
     return static_cast<ZAVAuthenticationInfoImpl*>(signIn);
 }
+
+}  // namespace varnorv

@@ -10,6 +10,8 @@
 #include "varnorv/restclient.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 static_assert(VARNORV_REST_VERSION_TEXT_COUNT == kClientDetailCount,
@@ -48,6 +50,10 @@ void ZAVClientDetailsImpl::SetDetails(ClientVersionTexts texts) {
 }
 
 void ZAVClientDetailsImpl::Release() { ReleaseObject(this); }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVGetClientVersion(const char* serviceHost, ZAVClientDetails** out, RestCallData* data) {
     if (serviceHost == nullptr || out == nullptr) {

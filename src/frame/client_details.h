@@ -14,6 +14,8 @@
 
 #include "varnorv/interfaces.h"
 
+namespace varnorv {
+
 constexpr size_t kClientDetailCount = 5;
 // One detail, NUL included.
 constexpr size_t kClientDetailSize = 1025;
@@ -47,3 +49,5 @@ class ZAVClientDetailsImpl : public ZAVClientDetails {
     char detail4[kClientDetailSize] = {};
     char detail5[kClientDetailSize] = {};
 };
+
+}  // namespace varnorv

@@ -5,6 +5,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 struct HeaderVersionRow {
@@ -36,6 +38,10 @@ const HeaderVersionRow* VersionRow(int32_t index) {
 }
 
 }  // namespace
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 bool VerifySHA256Sum(const uint8_t* data, uint32_t length, const uint8_t* expected,
                      int32_t expectedLength) {

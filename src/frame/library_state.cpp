@@ -7,6 +7,8 @@
 #include "frame/result_mapping.h"
 #include "varnorv/restclient.h"
 
+namespace varnorv {
+
 std::mutex sessionKeyLock;
 
 namespace {
@@ -75,6 +77,10 @@ const UnlockSessionKey& EnsureUnlockSessionKey() {
     CreateSessionKeyLocked();
     return unlockSessionKey;
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror InitZAVLib(ZAVCacheProvider* provider, uint8_t flag, uint8_t offline,
                     const void* configuration, const void* proxySettings) {

@@ -24,6 +24,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 // Capacity of the exported public-key text, NUL included.
 constexpr size_t kPublicKeyTextSize = 1024;
 // Size of the library's own RSA key.
@@ -53,3 +55,5 @@ const UnlockSessionKey& SessionKey();
 // pair as published under sessionKeyLock: a caller that reads it after this call sees either no
 // pair or a whole one.
 const UnlockSessionKey& EnsureUnlockSessionKey();
+
+}  // namespace varnorv

@@ -6,6 +6,8 @@
 // releases through a pointer it never filled does no harm.
 #pragma once
 
+namespace varnorv {
+
 template <typename Object>
 inline void ReleaseObject(Object* object) noexcept {
     if (object == nullptr) {
@@ -13,3 +15,5 @@ inline void ReleaseObject(Object* object) noexcept {
     }
     delete object;
 }
+
+}  // namespace varnorv

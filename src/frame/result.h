@@ -7,6 +7,8 @@
 
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 constexpr bool Failed(ZAVerror result) { return result <= ZAV_ERR_SERVICE_CLIENT; }
 constexpr bool Succeeded(ZAVerror result) { return !Failed(result); }
 constexpr bool IsWarning(ZAVerror result) {
@@ -41,3 +43,5 @@ class ResultSink {
   private:
     ZAVerror result_ = ZAV_OK;
 };
+
+}  // namespace varnorv

@@ -6,6 +6,8 @@
 
 #include "varnorv/restclient.h"
 
+namespace varnorv {
+
 namespace {
 
 // Service error codes with a library code of their own.
@@ -108,3 +110,5 @@ ZAVerror MapResultWithoutBlock(int32_t result) {
     }
     return ResultMapping(result, nullptr);
 }
+
+}  // namespace varnorv

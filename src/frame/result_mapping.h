@@ -13,8 +13,12 @@
 #include "varnorv/rest_call_data.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 ZAVerror ResultMapping(int32_t result, const RestCallData* data);
 
 // The result of a client call that fills no result block (proxy settings, URL unescaping):
 // 0 is ZAV_OK, anything else goes through ResultMapping without a block.
 ZAVerror MapResultWithoutBlock(int32_t result);
+
+}  // namespace varnorv

@@ -11,6 +11,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 constexpr char kHttpsScheme[] = "https://";
@@ -345,6 +347,10 @@ void ZAVServerInfoImpl::CopyEntryList(const std::vector<std::string>& list) {
     }
     entryList = list;
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVCreateServerInfoPtrWithVersionEx(ZAVServerInfo** out, uint64_t timestamp,
                                              const char* customerId, const char* domainId,

@@ -26,6 +26,8 @@
 
 #include "varnorv/interfaces.h"
 
+namespace varnorv {
+
 // Length of the SHA-1 id hash.
 constexpr uint32_t kIdHashLength = 20;
 
@@ -119,3 +121,5 @@ void ComputeIdHash(ZAVServerInfoImpl& info);
 // into out (outCapacity bytes, zeroed first) and sets *outLength to the text length plus one;
 // returns that length, or 0 when out is too small or the key does not decode.
 uint32_t ComputeKeyId(const char* publicKey, char* out, uint32_t* outLength, uint32_t outCapacity);
+
+}  // namespace varnorv

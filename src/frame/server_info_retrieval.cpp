@@ -19,6 +19,8 @@
 #include "varnorv/restclient.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 constexpr char kHttpsScheme[] = "https://";
@@ -198,6 +200,10 @@ ZAVerror FetchServerInfo(const char* customerId, const char* domainId, const cha
 }
 
 }  // namespace
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVGetServerInfoWithVersionEx(const char* customerId, const char* domainId,
                                        const char* serviceHost, ZAVAuthenticationInfo* signIn,

@@ -13,6 +13,8 @@
 
 #include <stdint.h>
 
+namespace varnorv {
+
 // Request flags of ZAVGetServerInfoWithVersionEx; other bits are ignored.
 // The server info must carry its extra text; also asked of the service.
 constexpr uint32_t kServerInfoRequireExtra = 1;
@@ -21,3 +23,5 @@ constexpr uint32_t kServerInfoRequireExtra = 1;
 constexpr uint32_t kServerInfoAgentless = 2;
 // The version asked of the service when the caller accepts any.
 constexpr uint32_t kServerInfoFetchDefaultVersion = 2;
+
+}  // namespace varnorv

@@ -3,6 +3,8 @@
 #include "varnorv/restclient.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 ZAVerror ZAVGlobalCleanup(void) {
     terminateCCApiServer();
     return ZAV_OK;

@@ -12,6 +12,8 @@
 #include "varnorv/secret.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 // One row per caller, at its caller's index.
@@ -197,7 +199,7 @@ bool RetriesAfterRefresh(RefreshCaller caller) {
 int32_t RefreshAndPersist(ZAVAuthenticationInfo* signIn, uint8_t flag, RestCallData* data) {
     ZAVAuthenticationInfoImpl* impl = AsImpl(signIn);
     // Holds the refresh token, then the new tokens.
-    varnorv::Secret<AuthContext> wipedFresh;
+    Secret<AuthContext> wipedFresh;
     AuthContext& fresh = wipedFresh.value();
     const char* refresh = impl->GetRefreshToken();
     memcpy(fresh.refreshToken, refresh, strnlen(refresh, sizeof(fresh.refreshToken) - 1));
@@ -216,6 +218,10 @@ int32_t RefreshAndPersist(ZAVAuthenticationInfo* signIn, uint8_t flag, RestCallD
     }
     return 0;
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVGetAuthenticationInfo(ZAVServerInfo* server, const char* userName,
                                   const char* credential, ZAVAuthenticationInfo** out,
@@ -242,9 +248,9 @@ ZAVerror ZAVGetAuthenticationInfo(ZAVServerInfo* server, const char* userName,
 
     // The block holds the credential, then the tokens; a successful answer may carry the
     // tokens in its text too.
-    varnorv::Secret<AuthContext> wipedContext;
+    Secret<AuthContext> wipedContext;
     AuthContext& context = wipedContext.value();
-    varnorv::Secret<RestCallData> wipedCall;
+    Secret<RestCallData> wipedCall;
     RestCallData& call = wipedCall.value();
     memcpy(context.userName, userName, strlen(userName));
     memcpy(context.credential, credential, strlen(credential));
@@ -313,7 +319,7 @@ ZAVerror ZAVRefreshAuthenticationInfo(ZAVAuthenticationInfo* signIn, RestCallDat
         return ZAV_ERR_OFFLINE;
     }
     // A successful answer may carry the new tokens in its text.
-    varnorv::Secret<RestCallData> wipedCall;
+    Secret<RestCallData> wipedCall;
     RestCallData& call = wipedCall.value();
     const int32_t result = RefreshAndPersist(signIn, 1, &call);
     if (result == 0) {

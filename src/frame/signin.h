@@ -26,6 +26,8 @@
 #include "varnorv/secret.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // Renews signIn with its refresh token (refreshToken with flag; data receives that call's block).
 // On success the whole sign-in block is replaced, the sign-in is marked refreshed and offered to
 // the cache provider, which clears the mark by answering exactly 0. On failure the sign-in is
@@ -89,7 +91,7 @@ int32_t CallWithRefresh(RefreshCaller caller, ZAVAuthenticationInfo* signIn, Res
         return first;
     }
     // The refresh answer may carry the new tokens in its text.
-    varnorv::Secret<RestCallData> wipedRefreshData;
+    Secret<RestCallData> wipedRefreshData;
     RestCallData& refreshData = wipedRefreshData.value();
     const int32_t refreshed = RefreshAndPersist(signIn, LibraryState::ClientFlag(), &refreshData);
     if (refreshed != 0 || !RetriesAfterRefresh(caller)) {
@@ -98,3 +100,5 @@ int32_t CallWithRefresh(RefreshCaller caller, ZAVAuthenticationInfo* signIn, Res
     memset(data, 0, sizeof(*data));
     return call(data);
 }
+
+}  // namespace varnorv

@@ -12,10 +12,12 @@
 #include "frame/xml_util.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
-using xml_util::IsElementNamed;
-using xml_util::Xml;
+using xml::IsElementNamed;
+using xml::Xml;
 
 constexpr char kMetaOpening[] = "<meta";
 constexpr size_t kMetaOpeningLength = sizeof(kMetaOpening) - 1;
@@ -125,7 +127,7 @@ TagOutcome ParseCandidate(const char* tag, size_t length, uint32_t* version, uin
     if (length > static_cast<size_t>(INT_MAX)) {
         return TagOutcome::kFailed;
     }
-    XmlDocPtr document = xml_util::ReadOutsideHtml(tag, length, kTagParseOptions);
+    XmlDocPtr document = xml::ReadOutsideHtml(tag, length, kTagParseOptions);
     if (document == nullptr || xmlDocGetRootElement(document.get()) == nullptr) {
         return TagOutcome::kFailed;
     }
@@ -145,6 +147,10 @@ bool Contains(const char* begin, size_t length, const char* word) {
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVGetHtmlTemplateVersionAndUsage(const char* templateText, uint32_t* version,
                                            uint32_t* usage) {

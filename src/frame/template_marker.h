@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+namespace varnorv {
+
 // Template versions reported by the marker check.
 constexpr uint32_t kTemplateVersionUnknown = 0;
 constexpr uint32_t kTemplateVersion1 = 1;
@@ -19,3 +21,5 @@ constexpr uint32_t kTemplateVersion2 = 2;
 // Usage bits reported by the marker check.
 constexpr uint32_t kTemplateUsageDefault = 1;
 constexpr uint32_t kTemplateUsageAgentless = 2;
+
+}  // namespace varnorv

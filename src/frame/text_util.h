@@ -9,6 +9,8 @@
 #include <new>
 #include <string>
 
+namespace varnorv {
+
 // text and its NUL in a new array; null when memory runs out.
 inline char* CopyText(const char* text) noexcept {
     const size_t length = strlen(text);
@@ -62,3 +64,5 @@ inline size_t EscapedAttributeLength(const char* value) noexcept {
     }
     return length;
 }
+
+}  // namespace varnorv

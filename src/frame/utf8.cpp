@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <string.h>
 
+namespace varnorv {
+
 namespace {
 
 // The range of the second byte of a sequence, which depends on its lead byte (RFC 3629, section
@@ -107,3 +109,5 @@ bool IsWellFormedUtf8(const char* text, size_t length) {
 bool IsXmlText(const char* text) {
     return text == nullptr || EveryCharacter(text, strlen(text), IsXmlCharacter);
 }
+
+}  // namespace varnorv

@@ -9,6 +9,8 @@
 
 #include <stddef.h>
 
+namespace varnorv {
+
 // True when length bytes of text are well-formed UTF-8 as RFC 3629 defines it: no stray or
 // missing continuation bytes, no over-long forms, no surrogates, nothing above U+10FFFF.
 bool IsWellFormedUtf8(const char* text, size_t length);
@@ -16,3 +18,5 @@ bool IsWellFormedUtf8(const char* text, size_t length);
 // True when text can stand in the records as element text and be read back as it is:
 // well-formed UTF-8 of characters that XML 1.0 allows. Null counts as the empty text.
 bool IsXmlText(const char* text);
+
+}  // namespace varnorv

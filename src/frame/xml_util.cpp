@@ -6,7 +6,9 @@
 
 #include <utility>
 
-namespace xml_util {
+namespace varnorv {
+
+namespace xml {
 
 namespace {
 
@@ -145,4 +147,6 @@ ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length) {
     return ZAV_OK;
 }
 
-}  // namespace xml_util
+}  // namespace xml
+
+}  // namespace varnorv

@@ -1,7 +1,7 @@
 // libxml2 holders and the small element helpers that the library's XML units share.
 //
 // Contract: XmlDocPtr and XmlTextPtr own what libxml2 allocated and give it back with libxml2's
-// own free functions. The helpers in xml_util hold no state and are safe from any thread; they
+// own free functions. The helpers in varnorv::xml hold no state and are safe from any thread; they
 // sit in a namespace of their own so that units with local helpers of the same names (the
 // envelope reader's Xml, say) can include this header unchanged.
 #pragma once
@@ -15,6 +15,8 @@
 
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // Owner of a libxml2 document.
 struct XmlDocFree {
     void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
@@ -27,7 +29,7 @@ struct XmlTextFree {
 };
 using XmlTextPtr = std::unique_ptr<xmlChar, XmlTextFree>;
 
-namespace xml_util {
+namespace xml {
 
 // The XML version that every document the library builds declares.
 constexpr char kXmlVersion[] = "1.0";
@@ -96,4 +98,6 @@ class QuietThreadMessages {
 // *length; -30012 when libxml2 gives no text. Its messages stay quiet (QuietThreadMessages).
 ZAVerror DumpDocument(xmlDoc* document, XmlTextPtr* text, size_t* length);
 
-}  // namespace xml_util
+}  // namespace xml
+
+}  // namespace varnorv

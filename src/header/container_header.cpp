@@ -7,10 +7,12 @@
 #include "header/header_v1.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 namespace {
 
 // The template text that the body carries: the header's own, else the tenant's, else none.
-const char* BodyTemplate(const varnorv::SecretBytes& own, ZAVServerInfo& server, size_t* length) {
+const char* BodyTemplate(const SecretBytes& own, ZAVServerInfo& server, size_t* length) {
     if (!own.empty()) {
         *length = strnlen(own.chars(), own.size());
         return own.chars();
@@ -143,3 +145,5 @@ ZAVerror ZAVDocumentHeaderImpl::WriteDocumentHead(uint8_t* buffer, uint32_t* len
     *length = bodyLength + kContainerHeaderSize;
     return result;
 }
+
+}  // namespace varnorv

@@ -36,6 +36,8 @@
 
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 struct ContainerHeader {
     uint32_t magic1;
     uint32_t magic2;
@@ -120,3 +122,5 @@ inline uint64_t TemplateOffsetFor(uint32_t xmlLength) {
 inline uint32_t SaturateToField(uint64_t value) {
     return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
 }
+
+}  // namespace varnorv

@@ -1,5 +1,4 @@
 // Custom data, owner id and encryption channel of the version-2 header.
-#include "frame/result.h"
 #include "header/custom_data.h"
 
 #include <libxml/tree.h>
@@ -8,11 +7,13 @@
 
 #include <new>
 
+#include "frame/result.h"
 #include "header/header_v2.h"
 #include "header/signature.h"
 
-namespace {
+namespace varnorv {
 
+namespace {
 
 // Copies text and its NUL into buffer, which the caller has checked to be large enough.
 void CopyWithNul(const std::string& text, char* buffer) {
@@ -171,3 +172,5 @@ ZAVerror ZAVDocumentHeaderV2Impl::AddCustomData(const char* entryName, const cha
     }
     return ZAV_OK;
 }
+
+}  // namespace varnorv

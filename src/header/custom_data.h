@@ -20,6 +20,8 @@
 
 #include "frame/utf8.h"
 
+namespace varnorv {
+
 struct CustomDataEntry {
     std::string name;
     std::string value;
@@ -35,3 +37,5 @@ constexpr size_t kCustomDataMaxTotalLength = 1024;
 size_t CustomDataBytes(const CustomDataList& list);
 // True when name can be the name of a records element: a non-empty XML name without a colon.
 bool IsCustomDataName(const char* name);
+
+}  // namespace varnorv

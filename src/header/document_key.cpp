@@ -9,11 +9,13 @@
 #include "header/header_v1.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 namespace {
 
 // Decodes a Base64 text into a new secret buffer; buffer->size() stays the capacity and *length
 // receives the decoded byte count.
-ZAVerror DecodeBase64(const char* text, varnorv::SecretBytes* buffer, uint32_t* length) {
+ZAVerror DecodeBase64(const char* text, SecretBytes* buffer, uint32_t* length) {
     const uint32_t textLength = static_cast<uint32_t>(strlen(text));
     const int32_t capacity = Base64GetDecodeLength(textLength);
     if (capacity <= 0) {
@@ -88,7 +90,7 @@ ZAVerror ZAVDocumentHeaderImpl::WrapFEK(const char* publicKey) {
     if (keyBlock.fekLength == 0) {
         return ZAV_ERR_NOT_READY;
     }
-    varnorv::SecretBytes derKey;
+    SecretBytes derKey;
     uint32_t derLength = 0;
     const ZAVerror decoded = DecodeBase64(publicKey, &derKey, &derLength);
     if (decoded != ZAV_OK) {
@@ -131,13 +133,13 @@ ZAVerror ZAVDocumentHeaderImpl::UnwrapFEK(const char* privateKeyBase64) {
     if (encryptedFek.empty()) {
         return ZAV_ERR_NOT_READY;
     }
-    varnorv::SecretBytes privateKey;
+    SecretBytes privateKey;
     uint32_t privateKeyLength = 0;
     ZAVerror result = DecodeBase64(privateKeyBase64, &privateKey, &privateKeyLength);
     if (result != ZAV_OK) {
         return result;
     }
-    varnorv::SecretBytes wrapped;
+    SecretBytes wrapped;
     uint32_t wrappedLength = 0;
     result = DecodeBase64(encryptedFek.chars(), &wrapped, &wrappedLength);
     if (result != ZAV_OK) {
@@ -196,7 +198,7 @@ ZAVerror ZAVDocumentHeaderImpl::ParseBlob(const char* blobText) {
     const char* tagText = separator != nullptr ? separator + 1 : "";
     const uint32_t tagTextLength = static_cast<uint32_t>(strlen(tagText));
 
-    varnorv::SecretBytes decodedTag;
+    SecretBytes decodedTag;
     if (tagTextLength != 0) {
         const int32_t capacity = Base64GetDecodeLength(tagTextLength);
         if (capacity <= 0) {
@@ -266,7 +268,7 @@ ZAVerror ZAVDocumentHeaderImpl::ImportKeyBlock(const uint8_t* buffer, uint32_t l
         LoadU32(buffer + kExportFekLengthOffset) > kFekCapacity) {
         return ZAV_ERR_KEY_BLOCK_MISMATCH;
     }
-    varnorv::Secret<KeyBlock> wipedSaved;
+    Secret<KeyBlock> wipedSaved;
     KeyBlock& saved = wipedSaved.value();
     saved = keyBlock;
     memcpy(&keyBlock, buffer + kExportKeyBlockOffset, sizeof(keyBlock));
@@ -277,3 +279,5 @@ ZAVerror ZAVDocumentHeaderImpl::ImportKeyBlock(const uint8_t* buffer, uint32_t l
     }
     return result;
 }
+
+}  // namespace varnorv

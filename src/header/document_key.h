@@ -29,6 +29,8 @@
 #include "header/container_header.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 // Largest FEK a header holds.
 constexpr uint32_t kFekCapacity = 32;
 // Size of a key block, stored in its own size field.
@@ -102,3 +104,5 @@ using FekContextPtr = std::unique_ptr<FEKContext, FekContextFree>;
 // cannot open one.
 FekContextPtr OpenFekContext(const uint8_t* fek, uint32_t fekLength, uint64_t nonce,
                              const char* algorithm);
+
+}  // namespace varnorv

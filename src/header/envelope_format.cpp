@@ -6,6 +6,8 @@
 #include <new>
 #include <string_view>
 
+namespace varnorv {
+
 namespace envelope {
 namespace {
 
@@ -153,3 +155,5 @@ ZAVerror LayOutTemplate(const char* templateText, TemplateLayout* layout) {
 }
 
 }  // namespace envelope
+
+}  // namespace varnorv

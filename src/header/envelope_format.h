@@ -37,6 +37,8 @@
 
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // The text that the envelope's prologue carries in its ID comment, and by which recognition
 // tells an envelope.
 constexpr char kEnvelopeMarker[] = "a0a73fe73d8f35d7527099156171838fdf140b79";
@@ -185,3 +187,5 @@ ZAVerror BuildPrologue(const char* templateText, std::string* out);
 ZAVerror LayOutTemplate(const char* templateText, TemplateLayout* layout);
 
 }  // namespace envelope
+
+}  // namespace varnorv

@@ -11,6 +11,8 @@
 #include "header/header_v1.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 namespace envelope {
 namespace {
 
@@ -270,8 +272,12 @@ ZAVerror PrintEnvelopeHead(ZAVDocumentHeader* header, uint8_t* buf, uint32_t* le
     if (head.size() > *len || kOpening > *len - head.size()) {
         return ZAV_ERR_BUFFER_TOO_SMALL;
     }
+    // The head is bytes of a file, counted in *len; no NUL belongs after it.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     memcpy(buf, head.data(), head.size());
     memcpy(buf + head.size(), envelope::kContentInputOpening, kOpening);
     *len = static_cast<uint32_t>(head.size() + kOpening);
     return ZAV_OK;
 }
+
+}  // namespace varnorv

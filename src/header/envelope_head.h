@@ -18,12 +18,14 @@
 #include "varnorv/interfaces.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 namespace envelope {
 
 // Length of the SHA-1 digests that the head carries, and of their Base64 text.
 constexpr uint32_t kSha1Length = 20;
 constexpr size_t kSha1TextLength = 28;
-static_assert(kSha1TextLength == 4 * ((kSha1Length + 2) / 3), "Base64 of a SHA-1 digest");
+static_assert(kSha1TextLength == 4 * ((size_t{kSha1Length} + 2) / 3), "Base64 of a SHA-1 digest");
 
 // Fixed allowances of the head estimate: the head texts that are not counted one by one
 // (prologue, object and input texts, attribute names, tenant ids, digests), and a margin.
@@ -87,3 +89,5 @@ ZAVerror ComposeHead(ZAVDocumentHeader* header, std::string* head, const char** 
 // read back here: that check needs the envelope reader, so the container's writers run it
 // before they write a head.
 ZAVerror PrintEnvelopeHead(ZAVDocumentHeader* header, uint8_t* buf, uint32_t* len);
+
+}  // namespace varnorv

@@ -14,6 +14,8 @@
 #include "header/header_v2.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 ZAVDocumentHeaderImpl::ZAVDocumentHeaderImpl(ZAVServerInfo* server, const char* nameText,
                                              int64_t creation, const char* uuidText)
     : ZAVDocumentHeaderImpl() {
@@ -85,6 +87,10 @@ void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* name
     // Laid out once more, so that the status carries the layout's warning.
     status = UpdateLayout();
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVGenerateHeaderWithUUIDAndOwner(ZAVServerInfo* server, const char* name,
                                            int64_t creationTime, const char* uuidText,

@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+namespace varnorv {
+
 // How long the permissions of a newly generated header last: 120 days.
-constexpr int64_t kGrantSeconds = 120 * 24 * 60 * 60;
+constexpr int64_t kGrantSeconds = int64_t{120} * 24 * 60 * 60;
 static_assert(kGrantSeconds == 10368000, "120 days");
+
+}  // namespace varnorv

@@ -12,14 +12,16 @@
 #include "frame/xml_util.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 namespace {
 
 // Length of a NUL-terminated text in a buffer that may hold zeros behind it.
-size_t TextLength(const varnorv::SecretBytes& buffer) {
+size_t TextLength(const SecretBytes& buffer) {
     return buffer.empty() ? 0 : strnlen(buffer.chars(), buffer.size());
 }
 
-bool LiesInside(const varnorv::SecretBytes& buffer, const char* text) {
+bool LiesInside(const SecretBytes& buffer, const char* text) {
     if (buffer.empty()) {
         return false;
     }
@@ -204,7 +206,7 @@ bool ZAVDocumentHeaderImpl::AssignHtmlTemplate(const char* text) {
         }
         return true;
     }
-    varnorv::SecretBytes replacement;
+    SecretBytes replacement;
     if (!replacement.Allocate(needed)) {
         return false;
     }
@@ -340,10 +342,10 @@ ZAVerror ZAVDocumentHeaderImpl::RebuildRecords() {
     xmlChar* text = nullptr;
     int textLength = 0;
     {
-        xml_util::QuietThreadMessages quiet;
+        xml::QuietThreadMessages quiet;
         xmlDocDumpMemoryEnc(document.get(), &text, &textLength, "UTF-8");
     }
-    varnorv::SecretBytes dumped;
+    SecretBytes dumped;
     if (text == nullptr || textLength <= 0 ||
         !dumped.AssignText(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength))) {
         result = ZAV_ERR_OUT_OF_MEMORY;
@@ -386,3 +388,5 @@ std::string ZAVDocumentHeaderImpl::UuidText() const {
     RpcStringFreeA(&text);
     return result;
 }
+
+}  // namespace varnorv

@@ -55,9 +55,11 @@
 #include "varnorv/secret.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // The longest server header text that a key-service request can carry: its Base64 text, without
 // line breaks, and a NUL must fit the request's field.
-constexpr size_t kMaxServerHeaderLength = (VARNORV_REQUEST_SERVER_HEADER_SIZE - 1) / 4 * 3;
+constexpr size_t kMaxServerHeaderLength = (size_t{VARNORV_REQUEST_SERVER_HEADER_SIZE} - 1) / 4 * 3;
 static_assert(kMaxServerHeaderLength == 3069, "4,092 Base64 characters and a NUL fit 4,096");
 
 // Version text of a version-1 header.
@@ -235,13 +237,13 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     }
     uint32_t RecordsXmlSize() const noexcept { return static_cast<uint32_t>(recordsXml.size()); }
     // Takes over a buffer holding the records XML text and a NUL.
-    void ReplaceRecordsXml(varnorv::SecretBytes text) noexcept { recordsXml = std::move(text); }
+    void ReplaceRecordsXml(SecretBytes text) noexcept { recordsXml = std::move(text); }
     const uint8_t* RecoveryData() const noexcept {
         return recoveryData.empty() ? nullptr : recoveryData.data();
     }
     uint32_t RecoverySize() const noexcept { return recoverySize; }
     // Takes over size bytes of recovery data (the buffer may be larger).
-    void ReplaceRecoveryData(varnorv::SecretBytes data, uint32_t size) noexcept {
+    void ReplaceRecoveryData(SecretBytes data, uint32_t size) noexcept {
         recoveryData = std::move(data);
         recoverySize = recoveryData.empty() ? 0 : size;
     }
@@ -288,11 +290,11 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     std::string tag;
     std::string tagBase64;
     std::string blob;
-    varnorv::SecretBytes encryptedFek;
-    varnorv::SecretBytes htmlTemplate;
-    varnorv::SecretBytes recordsXml;
+    SecretBytes encryptedFek;
+    SecretBytes htmlTemplate;
+    SecretBytes recordsXml;
     XmlDocPtr recordsDoc;
-    varnorv::SecretBytes recoveryData;
+    SecretBytes recoveryData;
     uint32_t recoverySize;
     std::string registrationText2;
     std::string registrationText1;
@@ -317,3 +319,5 @@ class ZAVDocumentHeaderImpl : protected ZAVDocumentHeader {
     // Lays the header out again when they do not; false when even then they do not.
     bool FitLayoutToBody();
 };
+
+}  // namespace varnorv

@@ -1,5 +1,4 @@
 // Lifecycle, generation and the envelope-related operations of the version-2 header object.
-#include "frame/result.h"
 #include "header/header_v2.h"
 
 #include <openssl/crypto.h>
@@ -8,9 +7,12 @@
 
 #include <new>
 
+#include "frame/result.h"
 #include "frame/text_util.h"
 #include "header/envelope_head.h"
 #include "varnorv/crypt.h"
+
+namespace varnorv {
 
 namespace {
 
@@ -201,7 +203,8 @@ uint32_t ZAVDocumentHeaderV2Impl::GetEncryptedSize(uint32_t plainLength) {
     uint32_t plainSize = 0;
     uint32_t cipherSize = 0;
     if (ChunkSizes(keyBlock, &plainSize, &cipherSize)) {
-        const uint64_t lastText = VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(plainLength % plainSize);
+        const uint64_t lastText =
+            VARNORV_CRYPT_LAST_CHUNK_TEXT_SIZE(uint64_t{plainLength % plainSize});
         content = lastText + static_cast<uint64_t>(plainLength / plainSize) * cipherSize;
     }
     const uint64_t total = content + envelope::kTailAllowance + head;
@@ -228,3 +231,5 @@ ZAVerror ZAVDocumentHeaderV2Impl::BuildRecoveryData() {
     recoverySize = static_cast<uint32_t>(length);
     return ZAV_OK;
 }
+
+}  // namespace varnorv

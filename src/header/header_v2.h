@@ -35,6 +35,8 @@
 #include "varnorv/interfaces.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // Version text of a version-2 header.
 constexpr char kVersionTextV2[] = "02.00.00";
 // The algorithm names of every version-2 header this library creates.
@@ -138,3 +140,5 @@ class ZAVDocumentHeaderV2Impl : public ZAVDocumentHeaderImpl {
     std::string ownerId;
     std::string encryptionChannel;
 };
+
+}  // namespace varnorv

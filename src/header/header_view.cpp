@@ -2,6 +2,8 @@
 
 #include "header/header_v1.h"
 
+namespace varnorv {
+
 std::string DocumentUuidText(ZAVDocumentHeader* header) {
     return ZAVDocumentHeaderImpl::FromInterface(header)->UuidText();
 }
@@ -9,3 +11,5 @@ std::string DocumentUuidText(ZAVDocumentHeader* header) {
 void ForgetDocumentKey(ZAVDocumentHeader* header) {
     ZAVDocumentHeaderImpl::FromInterface(header)->ClearDocumentKey();
 }
+
+}  // namespace varnorv

@@ -11,9 +11,13 @@
 
 #include "varnorv/interfaces.h"
 
+namespace varnorv {
+
 // The document UUID as its 36-character lower-case text; empty when it cannot be formed.
 std::string DocumentUuidText(ZAVDocumentHeader* header);
 
 // Forgets the header's key and permissions: flags, expiry, key length and key area zeroed; the
 // key time stays.
 void ForgetDocumentKey(ZAVDocumentHeader* header);
+
+}  // namespace varnorv

@@ -1,4 +1,3 @@
-#include "frame/result.h"
 #include "header/parser_v1.h"
 
 #include <libxml/parser.h>
@@ -8,8 +7,11 @@
 #include <memory>
 #include <utility>
 
+#include "frame/result.h"
 #include "header/recovery_block.h"
 #include "varnorv/crypt.h"
+
+namespace varnorv {
 
 namespace {
 
@@ -22,15 +24,13 @@ using HeaderPtr = std::unique_ptr<ZAVDocumentHeaderImpl, HeaderRelease>;
 // the host's standard error.
 constexpr int kRecordsParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-
 ZAVDocumentHeaderImpl* Refuse(ZAVerror* status, ZAVerror code) {
     *status = code;
     return nullptr;
 }
 
 xmlDoc* ParseRecordsText(const uint8_t* text, uint32_t length) {
-    return xml_util::ReadOutsideXml(reinterpret_cast<const char*>(text), length,
-                                    kRecordsParseOptions)
+    return xml::ReadOutsideXml(reinterpret_cast<const char*>(text), length, kRecordsParseOptions)
         .release();
 }
 
@@ -72,7 +72,7 @@ ZAVDocumentHeaderImpl* ParseV1Header(const uint8_t* buffer, uint32_t length, ZAV
         return Refuse(status, result);
     }
     *status = result;
-    varnorv::SecretBytes text;
+    SecretBytes text;
     if (!text.AssignText(reinterpret_cast<const char*>(xmlText), head.xmlLength)) {
         // Without its records text the header keeps the status of an empty one and is not
         // valid; the caller discards it.
@@ -107,7 +107,7 @@ ZAVDocumentHeaderImpl* ParseV1Header(const uint8_t* buffer, uint32_t length, ZAV
     bool taken = false;
     uint32_t blockSize = 0;
     if (IsUsableRecoveryBlock(buffer + templateEnd, length - templateEnd, &blockSize)) {
-        varnorv::SecretBytes block;
+        SecretBytes block;
         if (block.Allocate(blockSize)) {
             memcpy(block.data(), buffer + templateEnd, blockSize);
             header->ReplaceRecoveryData(std::move(block), blockSize);
@@ -122,3 +122,5 @@ ZAVDocumentHeaderImpl* ParseV1Header(const uint8_t* buffer, uint32_t length, ZAV
     *status = result;
     return header.release();
 }
+
+}  // namespace varnorv

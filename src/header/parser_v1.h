@@ -21,3 +21,5 @@
 #pragma once
 
 #include "header/header_v1.h"
+
+namespace varnorv {}  // namespace varnorv

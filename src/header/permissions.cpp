@@ -12,6 +12,8 @@
 #include "header/signature.h"
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 void ZAVDocumentHeaderImpl::SetPermissions(uint8_t p1, uint8_t p2, uint8_t p3, uint8_t p4,
                                            uint8_t p5, uint8_t p6, int64_t expiry) {
     keyBlock.permissionFlags[kPermission1Byte] = p1;
@@ -74,7 +76,7 @@ ZAVerror ZAVDocumentHeaderImpl::SetTag(const char* newTag) {
             if (encodedLength <= 0) {
                 return ZAV_ERR_BASE64_ENCODE;
             }
-            varnorv::SecretBytes encoded;
+            SecretBytes encoded;
             if (!encoded.Allocate(static_cast<size_t>(encodedLength) + 1)) {
                 return ZAV_ERR_OUT_OF_MEMORY;
             }
@@ -199,3 +201,5 @@ const char* ZAVDocumentHeaderImpl::GetRegistrationListItem(uint32_t index) {
 uint32_t ZAVDocumentHeaderImpl::GetRegistrationListCount() {
     return static_cast<uint32_t>(registrationList.size());
 }
+
+}  // namespace varnorv

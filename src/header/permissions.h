@@ -16,6 +16,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+namespace varnorv {
+
 // Flag byte of each permission, by its SetPermissions argument.
 enum PermissionByte : uint32_t {
     kPermission1Byte = 0,
@@ -31,3 +33,5 @@ constexpr size_t kTagMaxLength = 512;
 // Longest registration texts 1 to 4, and text 5, in characters without the NUL.
 constexpr size_t kRegistrationTextMaxLength = 4096;
 constexpr size_t kRegistrationText5MaxLength = 80;
+
+}  // namespace varnorv

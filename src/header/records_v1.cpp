@@ -14,15 +14,17 @@
 #include "header/signature.h"
 #include "varnorv/os.h"
 
+namespace varnorv {
+
 namespace {
 
-using xml_util::AddRequired;
-using xml_util::AddText;
-using xml_util::Chars;
-using xml_util::ElementText;
-using xml_util::IsElementNamed;
-using xml_util::NewDocument;
-using xml_util::Xml;
+using xml::AddRequired;
+using xml::AddText;
+using xml::Chars;
+using xml::ElementText;
+using xml::IsElementNamed;
+using xml::NewDocument;
+using xml::Xml;
 
 constexpr char kRecordsElement[] = "records";
 constexpr char kAltElement[] = "alt";
@@ -263,7 +265,7 @@ ZAVerror ZAVDocumentHeaderImpl::ParseRecords(xmlDoc* document) {
     if (root == nullptr) {
         return ZAV_ERR_XML_PARSE;
     }
-    xmlNode* records = xml_util::FirstOnFirstChildPath(root, kRecordsElement);
+    xmlNode* records = xml::FirstOnFirstChildPath(root, kRecordsElement);
     if (records == nullptr) {
         return ZAV_ERR_XML_PARSE;
     }
@@ -373,7 +375,7 @@ ZAVerror ZAVDocumentHeaderImpl::DumpServerHeaderV1(XmlTextPtr* text, size_t* len
         return result;
     }
     XmlDocPtr document(built);
-    return xml_util::DumpDocument(document.get(), text, length);
+    return xml::DumpDocument(document.get(), text, length);
 }
 
 // The version-1 server header comes from the fields, whatever records were built from them.
@@ -389,3 +391,5 @@ uint32_t ZAVDocumentHeaderImpl::GetServerHeaderSize() {
     }
     return 0;
 }
+
+}  // namespace varnorv

@@ -32,6 +32,8 @@
 
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // The values of both documents. Every text is required and must not be empty, except tag (no
 // ict element when null or empty); the server header does not carry authUrl, kmsUrl and tag.
 struct V1HeaderTexts {
@@ -62,3 +64,5 @@ bool ParseV1Time(const char* text, int64_t* time);
 
 // Longest tenantKeyID that a record may carry.
 constexpr size_t kRecordsMaxKeyIdLength = 256;
+
+}  // namespace varnorv

@@ -1,5 +1,4 @@
 // Writer, printer and reader of the version-2 records document, and its canonical form.
-#include "frame/result.h"
 #include "header/records_v2.h"
 
 #include <libxml/parser.h>
@@ -16,20 +15,23 @@
 #include <string>
 #include <utility>
 
+#include "frame/result.h"
 #include "header/header_v2.h"
 #include "header/signature.h"
 #include "varnorv/os.h"
 
+namespace varnorv {
+
 namespace {
 
-using xml_util::AddRequired;
-using xml_util::AddText;
-using xml_util::Chars;
-using xml_util::ElementText;
-using xml_util::FirstChildNamed;
-using xml_util::IsElementNamed;
-using xml_util::kXmlVersion;
-using xml_util::Xml;
+using xml::AddRequired;
+using xml::AddText;
+using xml::Chars;
+using xml::ElementText;
+using xml::FirstChildNamed;
+using xml::IsElementNamed;
+using xml::kXmlVersion;
+using xml::Xml;
 
 // The record's format attribute and element both carry versionText.
 constexpr char kFormatVersionAttribute[] = "formatVersion";
@@ -96,7 +98,6 @@ constexpr size_t kMaxTenantKeyIdLength = 256;
 
 // 16 upper-case hexadecimal digits and the NUL.
 constexpr size_t kNonceTextSize = 17;
-
 
 // A document that cannot be sorted (one whose attributes sort behind its children, say) is
 // answered with a result code; the library writes no messages of its own.
@@ -319,7 +320,7 @@ ZAVerror CanonicalText(const xmlNode* node, XmlTextPtr* text, size_t* length) {
     if (result != ZAV_OK) {
         return result;
     }
-    return xml_util::DumpDocument(sorted.get(), text, length);
+    return xml::DumpDocument(sorted.get(), text, length);
 }
 
 ZAVerror DumpServerHeaderV2(xmlDoc* records, XmlTextPtr* text, size_t* length) {
@@ -346,7 +347,7 @@ ZAVerror ZAVDocumentHeaderV2Impl::BuildRecordsDocument(xmlDoc** out) {
     }
     XmlDocPtr document;
     xmlNode* root = nullptr;
-    const ZAVerror created = xml_util::NewDocument(kRecordsV2Element, &document, &root);
+    const ZAVerror created = xml::NewDocument(kRecordsV2Element, &document, &root);
     if (created != ZAV_OK) {
         return created;
     }
@@ -509,7 +510,7 @@ struct RecordParts {
 
 // The records text parsed: ZAV_ERR_XML_PARSE when there is none, it is too long or it does not
 // parse.
-ZAVerror ParseRecordsText(const varnorv::SecretBytes& recordsXml, XmlDocPtr* parsed) {
+ZAVerror ParseRecordsText(const SecretBytes& recordsXml, XmlDocPtr* parsed) {
     if (recordsXml.empty() || recordsXml.size() == 0) {
         return ZAV_ERR_XML_PARSE;
     }
@@ -517,7 +518,7 @@ ZAVerror ParseRecordsText(const varnorv::SecretBytes& recordsXml, XmlDocPtr* par
     if (textLength > INT_MAX) {
         return ZAV_ERR_XML_PARSE;
     }
-    *parsed = xml_util::ReadOutsideXml(recordsXml.chars(), textLength, kRecordsParseOptions);
+    *parsed = xml::ReadOutsideXml(recordsXml.chars(), textLength, kRecordsParseOptions);
     return *parsed ? ZAV_OK : ZAV_ERR_XML_PARSE;
 }
 
@@ -526,7 +527,7 @@ ZAVerror ParseRecordsText(const varnorv::SecretBytes& recordsXml, XmlDocPtr* par
 // attribute.
 ZAVerror LocateRecord(xmlDoc* document, RecordParts* parts) {
     xmlNode* records =
-        xml_util::FirstOnFirstChildPath(xmlDocGetRootElement(document), kRecordsV2Element);
+        xml::FirstOnFirstChildPath(xmlDocGetRootElement(document), kRecordsV2Element);
     if (records == nullptr) {
         return ZAV_ERR_XML_PARSE;
     }
@@ -677,3 +678,5 @@ void ZAVDocumentHeaderV2Impl::ApplyOptionalTexts(const RecordsV2Texts& texts,
         }
     }
 }
+
+}  // namespace varnorv

@@ -26,6 +26,8 @@
 #include "header/header_v1.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // The sorting stylesheet, compiled from this text once per process.
 constexpr char kSortingStylesheet[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -66,3 +68,5 @@ ZAVerror FindRecordV2(xmlDoc* records, xmlNode** record);
 // The canonical dump of the record of a RecordsXmlV2 document, the text behind the version-2
 // server header: FindRecordV2's and CanonicalText's results.
 ZAVerror DumpServerHeaderV2(xmlDoc* records, XmlTextPtr* text, size_t* length);
+
+}  // namespace varnorv

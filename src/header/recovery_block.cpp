@@ -11,11 +11,13 @@
 #include "header/header_v1.h"
 #include "varnorv/secret.h"
 
+namespace varnorv {
+
 namespace {
 
 // The settings file holds two short lines; anything longer is not a settings file.
 constexpr size_t kSettingsFileMaxBytes = 128;
-constexpr size_t kKeyDigits = 2 * kRecoveryKeyLength;
+constexpr size_t kKeyDigits = size_t{2} * kRecoveryKeyLength;
 constexpr size_t kNonceDigits = 16;
 
 // The process's recovery settings; the key is wiped when the process ends or a test resets it.
@@ -81,7 +83,7 @@ bool LoadSettingsFile(RecoverySettings& settings) {
     if (file == nullptr) {
         return false;
     }
-    varnorv::Secret<char[kSettingsFileMaxBytes + 1]> wipedText;
+    Secret<char[kSettingsFileMaxBytes + 1]> wipedText;
     auto& text = wipedText.value();
     const size_t length = fread(text, 1, sizeof(text), file);
     const bool readFailed = ferror(file) != 0;
@@ -89,7 +91,7 @@ bool LoadSettingsFile(RecoverySettings& settings) {
     if (readFailed || length > kSettingsFileMaxBytes) {
         return false;
     }
-    varnorv::SecretArray<kRecoveryKeyLength> wipedKey;
+    SecretArray<kRecoveryKeyLength> wipedKey;
     auto& key = wipedKey.value();
     uint8_t nonceBytes[kNonceDigits / 2];
     size_t pos = 0;
@@ -169,7 +171,7 @@ ZAVerror ZAVDocumentHeaderImpl::BuildRecoveryData() {
     if (xmlLength > UINT32_MAX || blockSize > UINT32_MAX) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
-    varnorv::SecretBytes block;
+    SecretBytes block;
     if (!block.Allocate(static_cast<size_t>(blockSize))) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -202,3 +204,5 @@ ZAVerror ZAVDocumentHeaderImpl::BuildRecoveryData() {
     recoverySize = static_cast<uint32_t>(blockSize);
     return ZAV_OK;
 }
+
+}  // namespace varnorv

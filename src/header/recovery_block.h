@@ -36,6 +36,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 struct RecoveryBlockHead {
     uint32_t magic;
     uint32_t version;
@@ -83,3 +85,5 @@ ZAVerror OpenRecoveryCipher(const char* algorithm, FEKContext** out);
 // Forgets the settings read so far (wiping the key), so that the next use reads the file again.
 // For tests, which change the variable and the file between cases.
 void ResetRecoverySettingsForTesting();
+
+}  // namespace varnorv

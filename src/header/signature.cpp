@@ -9,6 +9,8 @@
 #include "frame/result.h"
 #include "header/header_v1.h"
 
+namespace varnorv {
+
 namespace {
 
 // Appends one input of the signature check, its length first, so that no two sets of inputs
@@ -91,7 +93,7 @@ ZAVerror ZAVDocumentHeaderImpl::SignText(const std::string& input, int32_t kind,
     if (textLength <= 0) {
         return ZAV_ERR_BASE64_ENCODE;
     }
-    varnorv::SecretBytes text;
+    SecretBytes text;
     if (!text.Allocate(static_cast<size_t>(textLength) + 1)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
@@ -159,6 +161,8 @@ bool ZAVDocumentHeaderImpl::SignatureCheckInputs(std::string* inputs) {
         inputs->clear();
         AppendPiece(inputs, fields.data(), fields.size());
         AppendPiece(inputs, recordsXml.data(), recordsLength);
+        // The parsed document counts by its identity: its address is the input.
+        // NOLINTNEXTLINE(bugprone-sizeof-expression)
         AppendPiece(inputs, &document, sizeof(document));
         AppendPiece(inputs, signature.data(), signature.size());
         AppendPiece(inputs, &containerHeader.nonce, sizeof(containerHeader.nonce));
@@ -167,3 +171,5 @@ bool ZAVDocumentHeaderImpl::SignatureCheckInputs(std::string* inputs) {
         return false;
     }
 }
+
+}  // namespace varnorv

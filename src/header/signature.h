@@ -18,6 +18,8 @@
 
 #include "varnorv/crypt.h"
 
+namespace varnorv {
+
 constexpr int32_t kSignatureKindSha256 = VARNORV_HMAC_SHA256;
 constexpr int32_t kSignatureKindSha384 = VARNORV_HMAC_SHA384;
 // MAC lengths of the two kinds, and the largest.
@@ -29,3 +31,5 @@ constexpr size_t kSignatureTextLengthSha256 = 44;
 constexpr size_t kSignatureTextLengthSha384 = 64;
 // First text of the version-1 signature input.
 constexpr char kSignatureInputVersionV1[] = "1.0";
+
+}  // namespace varnorv

@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 #include <string.h>
 
+namespace varnorv {
+
 bool SignatureMemo::Recall(const std::string& inputs, const uint8_t* key, uint32_t keyLength,
                            ZAVerror* outcome) const {
     if (!known_ || keyLength != keyLength_ || keyLength > sizeof(key_) || inputs != inputs_ ||
@@ -34,3 +36,5 @@ void SignatureMemo::Forget() {
     inputs_.clear();
     known_ = false;
 }
+
+}  // namespace varnorv

@@ -22,6 +22,8 @@
 #include "header/document_key.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 class SignatureMemo {
   public:
     SignatureMemo() = default;
@@ -43,3 +45,5 @@ class SignatureMemo {
     ZAVerror outcome_ = ZAV_OK;
     bool known_ = false;
 };
+
+}  // namespace varnorv

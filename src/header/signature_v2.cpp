@@ -10,6 +10,8 @@
 #include "header/records_v2.h"
 #include "header/signature.h"
 
+namespace varnorv {
+
 namespace {
 
 constexpr char kSignedDataStartTag[] = "<signedData>";
@@ -29,7 +31,7 @@ ZAVerror SignedDataInput(xmlDoc* records, std::string* input) {
     if (result != ZAV_OK) {
         return result;
     }
-    xmlNode* signedData = xml_util::FirstChildNamed(record, kSignedDataElement);
+    xmlNode* signedData = xml::FirstChildNamed(record, kSignedDataElement);
     if (signedData == nullptr) {
         return ZAV_ERR_MISSING_FIELD;
     }
@@ -41,7 +43,7 @@ ZAVerror SignedDataInput(xmlDoc* records, std::string* input) {
     }
     // No plain start tag: the copy carries an attribute, or has no children and was written as
     // an empty-element tag.
-    const char* dump = xml_util::Chars(text.get());
+    const char* dump = xml::Chars(text.get());
     const char* start = strstr(dump, kSignedDataStartTag);
     if (start == nullptr) {
         return ZAV_ERR_XML_BUILD;
@@ -75,3 +77,5 @@ ZAVerror ZAVDocumentHeaderV2Impl::ComputeSignature(std::string* out, int32_t kin
     }
     return SignText(input, kind, out);
 }
+
+}  // namespace varnorv

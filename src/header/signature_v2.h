@@ -16,9 +16,13 @@
 
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // Builds the signature input of a records document into *input (untouched on failure):
 // -30011 without a document, -30022 without a root, -30107 when the root is not records or
 // record or signedData is missing, -30023 when the working document cannot be made or the
 // canonical text has no "<signedData>" start tag, -30013 when the stylesheet fails, -30012 for
 // an empty dump.
 ZAVerror SignedDataInput(xmlDoc* records, std::string* input);
+
+}  // namespace varnorv

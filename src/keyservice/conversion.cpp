@@ -13,6 +13,8 @@
 #include "varnorv/secret.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 // The protocol version of the tenant's server info that version-2 headers need.
@@ -84,6 +86,10 @@ void CarryOverPermissions(ZAVDocumentHeader* from, ZAVDocumentHeader* to) {
                        from->IsKeyCacheValid(), from->GetExpiryTime());
 }
 
+}  // namespace varnorv
+
+using namespace varnorv;
+
 ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo, ZAVDocumentHeader* header,
                                       ZAVDocumentHeader** out) {
     if (authInfo == nullptr || header == nullptr || out == nullptr) {
@@ -98,7 +104,7 @@ ZAVerror ZAVConvertV1HeaderToV2Header(ZAVAuthenticationInfo* authInfo, ZAVDocume
     }
 
     // One block for both service steps; the unlock's answer text is not kept around.
-    varnorv::Secret<RestCallData> wipedData;
+    Secret<RestCallData> wipedData;
     RestCallData& data = wipedData.value();
     const ZAVerror unlocked = ZAVUnlockDocument(header, authInfo, &data);
     // Even a warning ends it: only a fully successful unlock hands over the key.

@@ -14,6 +14,8 @@
 
 #include "varnorv/interfaces.h"
 
+namespace varnorv {
+
 // Sets to's permissions from the ones from grants, read only through its getters:
 //   permission 1  HasPermission1
 //   permission 2  HasPermission2Or4 (old permission 2 or 4)
@@ -23,3 +25,5 @@
 //   permission 6  IsKeyCacheValid (old permission 6 with its expiry still ahead)
 //   expiry        GetExpiryTime, unchanged
 void CarryOverPermissions(ZAVDocumentHeader* from, ZAVDocumentHeader* to);
+
+}  // namespace varnorv

@@ -14,6 +14,8 @@
 #include "keyservice/registration.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 constexpr char kUrlScheme[] = "https://";
@@ -160,9 +162,12 @@ bool IsPlainServiceAddress(const char* address) {
     return true;
 }
 
-ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo,
-                                const ZAVDocumentHeader** headers, int32_t count,
-                                ZAVEditAccessParams& params) {
+}  // namespace varnorv
+
+using namespace varnorv;
+
+ZAVerror ZAVGetEditAccessParams(ZAVAuthenticationInfo* authInfo, const ZAVDocumentHeader** headers,
+                                int32_t count, ZAVEditAccessParams& params) {
     if (authInfo == nullptr || count < 1 || headers == nullptr || headers[0] == nullptr) {
         return ZAV_ERR_INVALID_ARGUMENT;
     }

@@ -17,7 +17,11 @@
 // exactly these separators and spaces, no line break.
 #pragma once
 
+namespace varnorv {
+
 // Whether address can stand between "https://" and the request path as it is: not empty, and
 // no control byte, space, DEL, nor any of "#<>?@\^`{|}, which would end the host part early,
 // move it, or make the URL something else.
 bool IsPlainServiceAddress(const char* address);
+
+}  // namespace varnorv

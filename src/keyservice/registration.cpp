@@ -13,6 +13,8 @@
 #include "varnorv/restclient.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 // The sign-in a registration runs with; one taken from the cache provider is this call's own and
@@ -183,6 +185,10 @@ ZAVerror RegisterHeader(ZAVDocumentHeader* header, ZAVAuthenticationInfo* authIn
     request.editRequest = editRequest;
     return SendRegistration(header, signIn.get(), &request, rcd);
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVRegisterDocument(ZAVDocumentHeader* header, ZAVAuthenticationInfo* authInfo,
                              RestCallData* rcd) {

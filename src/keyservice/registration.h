@@ -32,6 +32,8 @@
 #include "varnorv/rest_call_data.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // Registers header with the key service. authInfo null: the tenant's current sign-in from the
 // cache provider. rcd, when given, receives the last registration request's result block
 // whenever that request failed. Returns 0, ZAV_ERR_INVALID_ARGUMENT (header null),
@@ -39,3 +41,5 @@
 // of the request's client information, ZAV_ERR_OUT_OF_MEMORY, or the mapped service failure.
 ZAVerror RegisterHeader(ZAVDocumentHeader* header, ZAVAuthenticationInfo* authInfo,
                         uint8_t editRequest, RestCallData* rcd);
+
+}  // namespace varnorv

@@ -10,6 +10,8 @@
 #include "frame/result.h"
 #include "varnorv/os.h"
 
+namespace varnorv {
+
 namespace {
 
 constexpr char kClientVersion[] = "2.0.0.1130";
@@ -199,3 +201,5 @@ const char* OsVersionNameForKernel(uint32_t major, uint32_t minor, uint8_t produ
     }
     return kUnknown;
 }
+
+}  // namespace varnorv

@@ -29,6 +29,8 @@
 #include "varnorv/restclient.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // The document name is cut one byte short of its field, so that it always ends in a NUL.
 constexpr size_t kDocumentNameMaxLength = VARNORV_REQUEST_DOCUMENT_NAME_SIZE - 1;
 
@@ -65,3 +67,5 @@ const char* GetOsVersionName(uint8_t productType);
 // any other product type; on 5.2 only serverR2 (GetSystemMetrics SM_SERVERR2) decides.
 const char* OsVersionNameForKernel(uint32_t major, uint32_t minor, uint8_t productType,
                                    bool serverR2);
+
+}  // namespace varnorv

@@ -13,6 +13,8 @@
 #include "varnorv/secret.h"
 #include "varnorv/varnorv.h"
 
+namespace varnorv {
+
 namespace {
 
 // Forgets the header's key and permissions; both header versions share the operation.
@@ -119,9 +121,9 @@ ZAVerror UnlockOnline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn, 
 
     // The answer carries the document key, and the text of a successful answer may carry it
     // too: both are wiped whichever way the unlock ends.
-    varnorv::Secret<UnlockResponse> wipedResponse;
+    Secret<UnlockResponse> wipedResponse;
     UnlockResponse& response = wipedResponse.value();
-    varnorv::Secret<RestCallData> wipedData;
+    Secret<RestCallData> wipedData;
     RestCallData& data = wipedData.value();
     ZAVServerInfo* tenant = header->GetServerInfo();
     const int32_t clientResult =
@@ -145,7 +147,7 @@ ZAVerror UnlockOnline(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn, 
 
 ZAVerror InstallUnlockedKey(ZAVDocumentHeader* header, const UnlockResponse& response, int64_t now,
                             const UnlockSessionKey& sessionKey) {
-    varnorv::SecretArray<kUnlockKeyBufferSize> wipedKey;
+    SecretArray<kUnlockKeyBufferSize> wipedKey;
     auto& key = wipedKey.value();
     uint32_t keyLength = kUnlockKeyBufferSize;
 
@@ -163,7 +165,7 @@ ZAVerror InstallUnlockedKey(ZAVDocumentHeader* header, const UnlockResponse& res
         if (sessionKey.rsaContext == nullptr) {
             return ZAV_ERR_NO_SESSION_KEY;
         }
-        varnorv::SecretBytes wrapped;
+        SecretBytes wrapped;
         if (!wrapped.Allocate(static_cast<size_t>(decodeLength))) {
             return ZAV_ERR_OUT_OF_MEMORY;
         }
@@ -187,6 +189,10 @@ ZAVerror InstallUnlockedKey(ZAVDocumentHeader* header, const UnlockResponse& res
                            now + static_cast<int64_t>(response.validitySeconds));
     return installed;
 }
+
+}  // namespace varnorv
+
+using namespace varnorv;
 
 ZAVerror ZAVUnlockDocument(ZAVDocumentHeader* header, ZAVAuthenticationInfo* authInfo,
                            RestCallData* rcd) {

@@ -28,6 +28,8 @@
 #include "varnorv/restclient.h"
 #include "varnorv/zav_error.h"
 
+namespace varnorv {
+
 // The key buffer: a 32-byte key and one spare byte, so that any text the crypto library's decode
 // length names 33 fits.
 constexpr uint32_t kUnlockKeyBufferSize = 33;
@@ -43,3 +45,5 @@ constexpr int32_t kPlainKeyDecodeLength = 33;
 // is not called here.
 ZAVerror InstallUnlockedKey(ZAVDocumentHeader* header, const UnlockResponse& response, int64_t now,
                             const UnlockSessionKey& sessionKey);
+
+}  // namespace varnorv

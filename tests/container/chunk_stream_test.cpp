@@ -198,8 +198,8 @@ TEST_F(ChunkStream, ChunksOfAnotherEncryptionUnderTheSameHeaderFailTheirCheck) {
     const Case cases[] = {
         {"second chunk from the other encryption",
          replaced(1, kCipherChunk, chunk(other, 1, kCipherChunk)), prefix(plain, kPlainChunk)},
-        {"last chunk from the other encryption",
-         replaced(3, lastText, chunk(other, 3, lastText)), prefix(plain, 3 * kPlainChunk)},
+        {"last chunk from the other encryption", replaced(3, lastText, chunk(other, 3, lastText)),
+         prefix(plain, 3 * kPlainChunk)},
         {"cut after two chunks, continued with the shorter one's last chunk",
          replaced(2, kCipherChunk + lastText, chunk(shorter, 2, lastText)),
          prefix(plain, 2 * kPlainChunk)},

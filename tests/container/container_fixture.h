@@ -21,6 +21,8 @@
 #include "support/v1_formats_fixture.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace container_test {
 
 using Bytes = std::vector<uint8_t>;

@@ -12,6 +12,8 @@
 #include "container/container_fixture.h"
 #include "header/container_header.h"
 
+using namespace varnorv;
+
 namespace {
 
 using namespace container_test;

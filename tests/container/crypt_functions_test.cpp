@@ -8,6 +8,8 @@
 #include "container/container_fixture.h"
 #include "container/recognition.h"
 
+using namespace varnorv;
+
 namespace {
 
 using namespace container_test;

@@ -15,6 +15,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace envelope_test {
 
 using container_test::Bytes;

@@ -10,6 +10,8 @@
 #include "container/envelope_scanners.h"
 #include "container/envelope_writer.h"
 
+using namespace varnorv;
+
 namespace {
 
 using envelope::BuildPrologue;

@@ -8,6 +8,8 @@
 
 #include "container/container_fixture.h"
 
+using namespace varnorv;
+
 namespace {
 
 using container_test::Bytes;

@@ -12,6 +12,8 @@
 #include "support/captured_stderr.h"
 #include "support/text_edit.h"
 
+using namespace varnorv;
+
 namespace {
 
 using namespace envelope_test;

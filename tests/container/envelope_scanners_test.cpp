@@ -14,6 +14,8 @@
 #include "container/container_fixture.h"
 #include "header/header_v1.h"
 
+using namespace varnorv;
+
 namespace {
 
 using namespace envelope;

@@ -7,6 +7,8 @@
 
 #include "container/envelope_fixture.h"
 
+using namespace varnorv;
+
 namespace {
 
 using namespace envelope_test;

@@ -11,6 +11,8 @@
 #include "container/envelope_fixture.h"
 #include "header/envelope_head.h"
 
+using namespace varnorv;
+
 namespace {
 
 using namespace envelope_test;

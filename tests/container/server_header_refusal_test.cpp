@@ -9,6 +9,8 @@
 #include "header/signature.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using container_test::Bytes;

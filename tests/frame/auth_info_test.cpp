@@ -13,6 +13,8 @@
 #include "varnorv/restclient_backend.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using varnorv_test::MakeContext;

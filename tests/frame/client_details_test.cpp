@@ -10,6 +10,8 @@
 #include "support/scripted_backend.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using varnorv_test::Answer;

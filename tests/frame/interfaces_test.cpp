@@ -11,6 +11,8 @@
 #include "frame/server_info.h"
 #include "varnorv/cache_provider.h"
 
+using namespace varnorv;
+
 namespace {
 
 static_assert(sizeof(ZAVServerInfo) == sizeof(void*), "interfaces hold only their vtable");

@@ -16,6 +16,8 @@
 #include "varnorv/restclient_backend.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using varnorv::rest::ClientStatus;

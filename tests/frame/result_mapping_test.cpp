@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace varnorv;
+
 namespace {
 
 constexpr int32_t kErrorAnswer = -101;

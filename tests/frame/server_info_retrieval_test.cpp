@@ -18,6 +18,8 @@
 #include "varnorv/restclient_keyservice.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using varnorv_test::Answer;

@@ -11,6 +11,8 @@
 
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 const std::string kHiddenDivision = "<div style=\"display:none\">";

@@ -14,6 +14,8 @@
 #include "support/scripted_backend.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using varnorv_test::Answer;
@@ -431,9 +433,8 @@ TEST_F(SignInTest, SignInFunctionsReleaseWhatAFailingProviderStored) {
         Out out;
         const ZAVerror result =
             c.current ? ZAVGetCurrentAuthenticationInfo(&server_, &out.signIn, nullptr)
-                      : ZAVGetAuthenticationInfo(&server_, "alice",
-                                                 c.signsIn ? "secret" : nullptr, &out.signIn,
-                                                 nullptr);
+                      : ZAVGetAuthenticationInfo(&server_, "alice", c.signsIn ? "secret" : nullptr,
+                                                 &out.signIn, nullptr);
         EXPECT_TRUE(released);
         if (c.signsIn) {
             EXPECT_EQ(result, ZAV_OK);

@@ -6,6 +6,8 @@
 
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 // Written into the out-values beforehand, to see which ones a call wrote.

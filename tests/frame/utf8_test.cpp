@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace varnorv;
+
 namespace {
 
 struct Utf8Case {

@@ -8,6 +8,8 @@
 
 #include "support/captured_stderr.h"
 
+using namespace varnorv;
+
 namespace {
 
 std::string g_seen;
@@ -21,7 +23,7 @@ TEST(QuietThreadMessages, KeepsTheThreadsMessagesOffStandardErrorAndGivesTheHand
     xmlInitParser();
     varnorv_test::CapturedStderr captured;
     {
-        xml_util::QuietThreadMessages quiet;
+        xml::QuietThreadMessages quiet;
         RaiseGenericMessage("I/O error : encoder error\n");
     }
     EXPECT_EQ(captured.Text(), "");
@@ -29,7 +31,7 @@ TEST(QuietThreadMessages, KeepsTheThreadsMessagesOffStandardErrorAndGivesTheHand
     g_seen.clear();
     xmlSetGenericErrorFunc(nullptr, Collect);
     {
-        xml_util::QuietThreadMessages quiet;
+        xml::QuietThreadMessages quiet;
         RaiseGenericMessage("inside\n");
     }
     RaiseGenericMessage("after\n");
@@ -39,7 +41,7 @@ TEST(QuietThreadMessages, KeepsTheThreadsMessagesOffStandardErrorAndGivesTheHand
 
 TEST(QuietThreadMessages, LeavesOtherThreadsHandlersAlone) {
     xmlInitParser();
-    xml_util::QuietThreadMessages quiet;
+    xml::QuietThreadMessages quiet;
     varnorv_test::CapturedStderr captured;
     std::thread other([] { RaiseGenericMessage("other thread\n"); });
     other.join();

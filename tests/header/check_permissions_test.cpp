@@ -11,6 +11,8 @@
 #include "support/tenant_fixture.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using varnorv_test::ServiceCall;

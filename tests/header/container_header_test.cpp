@@ -11,6 +11,8 @@
 #include "header/recovery_block.h"
 #include "support/v1_formats_fixture.h"
 
+using namespace varnorv;
+
 namespace {
 
 using v1_formats::NewGeneratedHeader;

@@ -9,6 +9,8 @@
 #include "header/header_v2_fixture.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using v2::TestHeaderV2;

@@ -10,6 +10,8 @@
 #include "support/tenant_fixture.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using tenant::TestHeader;

@@ -11,6 +11,8 @@
 #include "support/tenant_fixture.h"
 #include "varnorv/crypt.h"
 
+using namespace varnorv;
+
 namespace {
 
 using tenant::GenerateHeader;

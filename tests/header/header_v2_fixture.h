@@ -15,6 +15,8 @@
 #include "support/tenant_fixture.h"
 #include "support/text_edit.h"
 
+using namespace varnorv;
+
 namespace v2 {
 
 class TestHeaderV2 : public ZAVDocumentHeaderV2Impl {

@@ -12,6 +12,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using v2::TestHeaderV2;

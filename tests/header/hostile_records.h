@@ -39,8 +39,8 @@ inline std::vector<Craft> DocumentTypeCrafts(const std::string& externalPath) {
          Repeated("&big;", 1000)},
         {"external entity",
          "<!DOCTYPE records [<!ENTITY ext SYSTEM \"file://" + externalPath + "\">]>", "&ext;"},
-        {"parameter entity",
-         "<!DOCTYPE records [<!ENTITY % p \"<!ENTITY q 'qqqq'>\"> %p;]>", "&q;"},
+        {"parameter entity", "<!DOCTYPE records [<!ENTITY % p \"<!ENTITY q 'qqqq'>\"> %p;]>",
+         "&q;"},
         {"document type without internal subset", "<!DOCTYPE records>", ""},
     };
 }
@@ -50,8 +50,7 @@ inline std::string MisdeclaredEncoding(const std::string& records) {
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     std::string text = records;
     if (text.compare(0, declaration.size(), declaration) == 0) {
-        text.replace(0, declaration.size(),
-                     "<?xml version=\"1.0\" encoding=\"SHIFT_JIS\"?>");
+        text.replace(0, declaration.size(), "<?xml version=\"1.0\" encoding=\"SHIFT_JIS\"?>");
     }
     const size_t name = text.find("<name>");
     if (name != std::string::npos) {

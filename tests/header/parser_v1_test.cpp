@@ -17,6 +17,8 @@
 #include "support/v1_formats_fixture.h"
 #include "varnorv/crypt.h"
 
+using namespace varnorv;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

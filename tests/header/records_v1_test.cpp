@@ -12,6 +12,8 @@
 #include "support/text_edit.h"
 #include "support/v1_formats_fixture.h"
 
+using namespace varnorv;
+
 namespace {
 
 using v1_formats::ParseXml;

@@ -13,6 +13,8 @@
 #include "header/hostile_records.h"
 #include "support/captured_stderr.h"
 
+using namespace varnorv;
+
 namespace {
 
 using v2::TestHeaderV2;
@@ -73,7 +75,7 @@ TEST(Canonicalize, OrdersAttributesAndChildrenByNameAndTextFirst) {
     ASSERT_EQ(CanonicalizeDocument(source.get(), &sorted), ZAV_OK);
     XmlTextPtr dump;
     size_t length = 0;
-    ASSERT_EQ(xml_util::DumpDocument(sorted.get(), &dump, &length), ZAV_OK);
+    ASSERT_EQ(xml::DumpDocument(sorted.get(), &dump, &length), ZAV_OK);
     EXPECT_EQ(
         std::string(reinterpret_cast<const char*>(dump.get()), length),
         std::string(kDeclaration) + "\n<r>x<!--c--><B/><a c=\"3\" z=\"2\"/><b k=\"1\"/></r>\n");
@@ -96,7 +98,7 @@ TEST(Canonicalize, TheSharedStylesheetSortsTheSameInThreadsAtOnce) {
                 XmlTextPtr dump;
                 size_t length = 0;
                 if (!source || CanonicalizeDocument(source.get(), &sorted) != ZAV_OK ||
-                    xml_util::DumpDocument(sorted.get(), &dump, &length) != ZAV_OK) {
+                    xml::DumpDocument(sorted.get(), &dump, &length) != ZAV_OK) {
                     results[t] = "failed";
                     return;
                 }

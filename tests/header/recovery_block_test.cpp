@@ -9,6 +9,8 @@
 
 #include "support/v1_formats_fixture.h"
 
+using namespace varnorv;
+
 namespace {
 
 using v1_formats::NewGeneratedHeader;

@@ -14,6 +14,8 @@
 #include "varnorv/restclient_blocks.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 // The longest server header whose Base64 text and NUL fit the request's 4,096-byte field.

@@ -13,6 +13,8 @@
 #include "header/signature.h"
 #include "support/tenant_fixture.h"
 
+using namespace varnorv;
+
 namespace {
 
 using tenant::GenerateHeader;

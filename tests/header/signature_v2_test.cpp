@@ -10,6 +10,8 @@
 
 #include "header/header_v2_fixture.h"
 
+using namespace varnorv;
+
 namespace {
 
 using v2::TestHeaderV2;

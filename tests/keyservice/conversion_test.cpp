@@ -13,6 +13,8 @@
 #include "support/v1_formats_fixture.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using service_test::HeaderPtr;

@@ -10,6 +10,8 @@
 #include "varnorv/edit_access_params.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using service_test::HeaderPtr;

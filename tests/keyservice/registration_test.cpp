@@ -9,6 +9,8 @@
 #include "keyservice/service_fixture.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using service_test::CountingSignIn;

@@ -16,6 +16,8 @@
 #include "varnorv/os.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 constexpr uint8_t kWorkstation = 1;

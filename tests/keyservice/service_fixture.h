@@ -20,6 +20,8 @@
 #include "varnorv/os.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace service_test {
 
 constexpr uint8_t kClientFlag = 5;

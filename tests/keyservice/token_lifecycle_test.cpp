@@ -14,6 +14,8 @@
 #include "varnorv/restclient_keyservice.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 constexpr char kCustomerId[] = "7a0d2c41-5e9f-4b13-8c62-1f3e5d7a9b04";
@@ -40,7 +42,9 @@ class CurrentSignInCache : public ZAVCacheProvider {
     ZAVerror GetDefaultServerInfo(ZAVServerInfo**) override { return ZAV_ERR_NOT_AVAILABLE; }
     ZAVerror GetAuthenticationInfo(ZAVServerInfo* server, const char*,
                                    ZAVAuthenticationInfo** out) override {
-        if (!held_) return ZAV_ERR_NOT_AVAILABLE;
+        if (!held_) {
+            return ZAV_ERR_NOT_AVAILABLE;
+        }
         *out = new ZAVAuthenticationInfoImpl(server, kUserName, &block_);
         return ZAV_OK;
     }

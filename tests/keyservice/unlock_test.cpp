@@ -19,6 +19,8 @@
 #include "varnorv/crypt.h"
 #include "varnorv/varnorv.h"
 
+using namespace varnorv;
+
 namespace {
 
 using key_service_test::Base64;
@@ -489,14 +491,13 @@ TEST_F(UnlockTest, CachedBlockWithoutAWholeKeyIsNotFound) {
         EXPECT_EQ(Unlock(), c.expected);
         EXPECT_EQ(header()->GetFEKLength(), 0u);
         EXPECT_FALSE(header()->IsKeyCacheValid());
-        EXPECT_EQ(provider_.Operations(),
-                  (std::vector<Operation>{Operation::kLoadDocumentKey,
-                                          Operation::kRemoveDocumentKey}));
+        EXPECT_EQ(provider_.Operations(), (std::vector<Operation>{Operation::kLoadDocumentKey,
+                                                                  Operation::kRemoveDocumentKey}));
     }
 }
 
-// The library's key pair is made by whichever unlock comes first; unlocks on other threads meanwhile
-// see no pair or the whole one, never a half-made or freed context.
+// The library's key pair is made by whichever unlock comes first; unlocks on other threads
+// meanwhile see no pair or the whole one, never a half-made or freed context.
 TEST_F(UnlockTest, FirstUnlocksFromSeveralThreadsShareOneWholeKeyPair) {
     CleanupZAVLib();
     ASSERT_EQ(LibraryState::SessionKey().rsaContext, nullptr);
@@ -520,9 +521,8 @@ TEST_F(UnlockTest, FirstUnlocksFromSeveralThreadsShareOneWholeKeyPair) {
     std::vector<RestCallData> blocks(kThreads);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            results[i] = ZAVUnlockDocument(copies[i].get(), signIn_, &blocks[i]);
-        });
+        threads.emplace_back(
+            [&, i] { results[i] = ZAVUnlockDocument(copies[i].get(), signIn_, &blocks[i]); });
     }
     for (std::thread& thread : threads) {
         thread.join();

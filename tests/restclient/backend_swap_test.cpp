@@ -1,7 +1,6 @@
 // A backend that a host swaps out while a call runs: the installer may destroy it as soon as
 // SetBackend returns, so the swap waits for the calls that still use it.
 #include <gtest/gtest.h>
-
 #include <string.h>
 
 #include <chrono>

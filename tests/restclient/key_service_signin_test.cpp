@@ -25,7 +25,9 @@ constexpr char kGivenPrivateKey[] =
     "JoZu1eFMjshrVvWCv31O5Q==";
 
 bool IsHex(const char* text, size_t length) {
-    if (strlen(text) != length) return false;
+    if (strlen(text) != length) {
+        return false;
+    }
     for (size_t i = 0; i < length; ++i) {
         if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) {
             return false;
@@ -55,7 +57,9 @@ TEST_F(KeyServiceSignIn, GoodCredentialIssuesFreshTokensAndExpiries) {
     EXPECT_TRUE(IsHex(context.refreshToken, 64));
     EXPECT_STRNE(context.accessToken, context.refreshToken);
     EXPECT_NE(context.userId[0], '\0');
-    for (char c : context.credential) ASSERT_EQ(c, '\0');
+    for (char c : context.credential) {
+        ASSERT_EQ(c, '\0');
+    }
     EXPECT_GE(context.accessExpiry, before + 3600);
     EXPECT_GE(context.refreshExpiry, context.accessExpiry);
     EXPECT_GE(context.sessionExpiry, context.refreshExpiry);

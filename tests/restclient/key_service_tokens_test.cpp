@@ -123,11 +123,15 @@ TEST_F(KeyServiceTokens, EachEventOfASignInLeavesTheTokensAMatureServiceLeaves) 
                                 chain.renewed.accessToken, chain.renewed.refreshToken,
                                 other.first.accessToken};
         for (const Check& check : c.checks) {
-            if (check.token == kFirstRefresh || check.token == kRenewedRefresh) continue;
+            if (check.token == kFirstRefresh || check.token == kRenewedRefresh) {
+                continue;
+            }
             EXPECT_EQ(ServeWith(tokens[check.token]), check.answer) << "token " << check.token;
         }
         for (const Check& check : c.checks) {
-            if (check.token != kFirstRefresh && check.token != kRenewedRefresh) continue;
+            if (check.token != kFirstRefresh && check.token != kRenewedRefresh) {
+                continue;
+            }
             AuthContext renewal;
             EXPECT_EQ(Renew(tokens[check.token], &renewal), check.answer)
                 << "token " << check.token;
@@ -204,7 +208,9 @@ TEST_F(KeyServiceTokens, ADocumentKeepsItsLatestRegistrationsInOrder) {
     };
     registerAs(other, "other");
     const size_t kept = varnorv::rest::kRegistrationsKeptPerDocument;
-    for (size_t i = 0; i < kept + 2; ++i) registerAs(Fields(), std::to_string(i));
+    for (size_t i = 0; i < kept + 2; ++i) {
+        registerAs(Fields(), std::to_string(i));
+    }
 
     const std::vector<varnorv::rest::RegisteredDocument> registered =
         service_.RegisteredDocuments();

@@ -14,10 +14,14 @@ namespace {
 class SessionKey {
   public:
     SessionKey() {
-        if (InitCryptoContext(&context_, 0) != 0 || GenerateNewRSAKey(context_, 2048) != 0) return;
+        if (InitCryptoContext(&context_, 0) != 0 || GenerateNewRSAKey(context_, 2048) != 0) {
+            return;
+        }
         char text[1024] = {};
         uint32_t length = sizeof(text);
-        if (ExportRSAPubKey(context_, text, &length) == 0) publicKey_ = text;
+        if (ExportRSAPubKey(context_, text, &length) == 0) {
+            publicKey_ = text;
+        }
     }
     ~SessionKey() { CleanupCryptoContext(context_); }
     const std::string& publicKey() const { return publicKey_; }
@@ -51,7 +55,9 @@ TEST_F(KeyServiceUnlock, VersionOneHeaderWithTagGetsThePlainKeyAndDefaultPolicy)
     EXPECT_EQ(data.httpStatus, 200u);
     EXPECT_EQ(strlen(response.documentKey), 44u);
     EXPECT_EQ(Unbase64(response.documentKey), SampleKey());
-    for (uint8_t byte : response.permissionBytes) EXPECT_EQ(byte, 1);
+    for (uint8_t byte : response.permissionBytes) {
+        EXPECT_EQ(byte, 1);
+    }
     EXPECT_EQ(response.validitySeconds, 3600);
 }
 

@@ -224,7 +224,9 @@ TEST_F(ClientLifecycle, ProxySettingsAreCheckedAndKept) {
 
 TEST_F(ClientLifecycle, SystemProxyThatTheEnvironmentDoesNotNameIsAppliedWithAWarning) {
     const char* names[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"};
-    for (const char* name : names) unsetenv(name);
+    for (const char* name : names) {
+        unsetenv(name);
+    }
     ASSERT_EQ(initZAVRestClient(nullptr, 0, 0, nullptr), VARNORV_REST_OK);
     RestProxySettings system = Proxy(VARNORV_PROXY_SYSTEM, "");
     EXPECT_EQ(setProxySettings(&system), VARNORV_REST_WARN_NO_SYSTEM_PROXY);

@@ -34,7 +34,9 @@ TEST_F(ResultConvention, ErrorAnswerFillsTheCallersBlockAndNothingElse) {
     EXPECT_EQ(data.httpStatus, 403u);
     EXPECT_EQ(data.serviceError, 1002);
     EXPECT_STREQ(data.responseText, "Invalid token");
-    for (uint8_t byte : data.reserved) ASSERT_EQ(byte, 0);
+    for (uint8_t byte : data.reserved) {
+        ASSERT_EQ(byte, 0);
+    }
 }
 
 TEST_F(ResultConvention, TransportFailureKeepsItsHttpStatus) {
@@ -119,7 +121,9 @@ TEST_F(ResultConvention, CredentialIsWipedWhateverTheOutcome) {
         strcpy(context.userName, "alice");
         strcpy(context.credential, "open sesame");
         authenticate("kms.test", "c", "d", 0, &context, nullptr);
-        for (char c : context.credential) ASSERT_EQ(c, '\0') << "attempt " << attempt;
+        for (char c : context.credential) {
+            ASSERT_EQ(c, '\0') << "attempt " << attempt;
+        }
     }
     // The backend saw the credential before it was wiped.
     EXPECT_STREQ(backend_.Calls(ServiceCall::kAuthenticate)[0].authContext->credential,
@@ -270,5 +274,7 @@ TEST_F(ResultConvention, FailedUnlockLeavesNoKeyInTheAnswer) {
     memset(&response, 0x11, sizeof(response));
     EXPECT_EQ(unlockDocument("kms.test", "c", "d", "t", &request, &response, nullptr),
               VARNORV_REST_ERROR_ANSWER);
-    for (char c : response.documentKey) ASSERT_EQ(c, '\0');
+    for (char c : response.documentKey) {
+        ASSERT_EQ(c, '\0');
+    }
 }

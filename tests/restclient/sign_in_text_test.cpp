@@ -31,7 +31,9 @@ std::string Encoded(const std::string& lines) {
     size_t i = 0;
     for (; i + 2 < lines.size(); i += 3) {
         uint32_t v = uint8_t(lines[i]) << 16 | uint8_t(lines[i + 1]) << 8 | uint8_t(lines[i + 2]);
-        for (int s = 18; s >= 0; s -= 6) out.push_back(kAlphabet[(v >> s) & 63]);
+        for (int s = 18; s >= 0; s -= 6) {
+            out.push_back(kAlphabet[(v >> s) & 63]);
+        }
     }
     if (i + 1 == lines.size()) {
         uint32_t v = uint8_t(lines[i]) << 16;

@@ -32,7 +32,9 @@ constexpr char kDocument[] = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
 
 inline std::string Base64(const std::vector<uint8_t>& bytes) {
     std::string text(static_cast<size_t>(Base64GetEncodeLength(bytes.size())) + 1, '\0');
-    if (Base64Encode(bytes.data(), bytes.size(), &text[0]) != 0) return std::string();
+    if (Base64Encode(bytes.data(), bytes.size(), &text[0]) != 0) {
+        return std::string();
+    }
     text.resize(strlen(text.c_str()));
     return text;
 }
@@ -44,14 +46,18 @@ inline std::string Base64(const std::string& text) {
 inline std::vector<uint8_t> Unbase64(const std::string& text) {
     std::vector<uint8_t> bytes(static_cast<size_t>(Base64GetDecodeLength(text.size())) + 1);
     uint32_t size = static_cast<uint32_t>(bytes.size());
-    if (Base64Decode(text.c_str(), text.size(), bytes.data(), &size) != 0) return {};
+    if (Base64Decode(text.c_str(), text.size(), bytes.data(), &size) != 0) {
+        return {};
+    }
     bytes.resize(size);
     return bytes;
 }
 
 inline std::vector<uint8_t> SampleKey() {
     std::vector<uint8_t> key(32);
-    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0xa0 + i);
+    for (size_t i = 0; i < key.size(); ++i) {
+        key[i] = static_cast<uint8_t>(0xa0 + i);
+    }
     return key;
 }
 
@@ -59,7 +65,9 @@ inline std::vector<uint8_t> SampleKey() {
 inline std::string WrapWith(const std::string& publicKey, const std::vector<uint8_t>& key) {
     std::vector<uint8_t> der = Unbase64(publicKey);
     FEKContext* context = nullptr;
-    if (InitFEKContext(&context, key.data(), key.size(), 1, kKeyAlgorithm, 1) != 0) return "";
+    if (InitFEKContext(&context, key.data(), key.size(), 1, kKeyAlgorithm, 1) != 0) {
+        return "";
+    }
     uint8_t* wrapped = nullptr;
     uint32_t wrappedLength = 0;
     std::string text;

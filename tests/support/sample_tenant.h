@@ -10,6 +10,8 @@
 #include "frame/server_info.h"
 #include "support/fixed_key_pairs.h"
 
+using namespace varnorv;
+
 namespace sample_tenant {
 
 constexpr char kCustomerId[] = "customer-7";

@@ -40,7 +40,9 @@ void RecordRequest(const DocumentRequest& request, RecordedCall* call) {
 }
 
 char* AllocateOptional(bool present, const std::string& text) {
-    if (!present) return nullptr;
+    if (!present) {
+        return nullptr;
+    }
     return varnorv::rest::AllocateText(text.data(), text.size());
 }
 
@@ -115,7 +117,9 @@ std::vector<RecordedCall> ScriptedBackend::Calls(ServiceCall call) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<RecordedCall> matching;
     for (const RecordedCall& recorded : calls_) {
-        if (recorded.call == call) matching.push_back(recorded);
+        if (recorded.call == call) {
+            matching.push_back(recorded);
+        }
     }
     return matching;
 }
@@ -142,7 +146,9 @@ Answer ScriptedBackend::Take(const RecordedCall& call) {
         return answer;
     }
     auto fallbackAnswer = defaults_.find(call.call);
-    if (fallbackAnswer != defaults_.end()) return fallbackAnswer->second;
+    if (fallbackAnswer != defaults_.end()) {
+        return fallbackAnswer->second;
+    }
     return fallback_ != nullptr ? Answer::Forward() : Answer::Success();
 }
 
@@ -151,7 +157,9 @@ int32_t ScriptedBackend::Run(RecordedCall call, const AnswerBlocks& out,
     Answer answer = Take(call);
     switch (answer.kind) {
         case Answer::Kind::kSuccess:
-            if (answer.fill) return answer.fill(call, out);
+            if (answer.fill) {
+                return answer.fill(call, out);
+            }
             return AnswerStored(call, out);
         case Answer::Kind::kTransportFailure:
             out.data->httpStatus = answer.httpStatus;
@@ -166,7 +174,9 @@ int32_t ScriptedBackend::Run(RecordedCall call, const AnswerBlocks& out,
         case Answer::Kind::kForward:
             break;
     }
-    if (fallback_ == nullptr) return VARNORV_REST_ERR_NO_BACKEND;
+    if (fallback_ == nullptr) {
+        return VARNORV_REST_ERR_NO_BACKEND;
+    }
     return forward(*fallback_);
 }
 
@@ -183,10 +193,14 @@ int32_t ScriptedBackend::AnswerStored(const RecordedCall& call, const AnswerBloc
             return VARNORV_REST_OK;
         case ServiceCall::kUserCapabilities: {
             out.capabilities->capabilities = stored.capabilities;
-            if (stored.permissions.empty()) return VARNORV_REST_OK;
+            if (stored.permissions.empty()) {
+                return VARNORV_REST_OK;
+            }
             DocumentPermission* elements =
                 varnorv::rest::AllocatePermissions(out.capabilities, stored.permissions.size());
-            if (elements == nullptr) return VARNORV_REST_ERR_OUT_OF_MEMORY;
+            if (elements == nullptr) {
+                return VARNORV_REST_ERR_OUT_OF_MEMORY;
+            }
             for (size_t i = 0; i < stored.permissions.size(); ++i) {
                 elements[i].permission = stored.permissions[i];
             }
@@ -268,7 +282,9 @@ int32_t ScriptedBackend::GetUserCapabilities(const char* host, const char* custo
     RecordedCall call = BaseCall(ServiceCall::kUserCapabilities, "getUserCapabilities", host,
                                  customerId, domainId, accessToken);
     call.clientFlag = clientFlag;
-    for (int32_t i = 0; i < count; ++i) call.uuids.push_back(Text(uuids[i]));
+    for (int32_t i = 0; i < count; ++i) {
+        call.uuids.push_back(Text(uuids[i]));
+    }
     AnswerBlocks out;
     out.capabilities = capabilities;
     out.data = data;

@@ -11,6 +11,8 @@
 #include "support/sample_tenant.h"
 #include "support/v1_formats_fixture.h"
 
+using namespace varnorv;
+
 namespace tenant {
 
 using sample_tenant::kCustomerId;

@@ -19,6 +19,8 @@
 #include "support/fixed_key_pairs.h"
 #include "support/sample_tenant.h"
 
+using namespace varnorv;
+
 namespace v1_formats {
 
 using sample_tenant::kTemplate;

@@ -11,8 +11,7 @@
 
 #include "varnorv/clock.h"
 
-namespace varnorv {
-namespace os {
+namespace varnorv::os {
 
 // The system's wall clock (time()).
 const Clock& SystemClock();
@@ -27,5 +26,4 @@ int64_t Now();
 // provisioning interface instead (KeyService::SetClock).
 void InstallClock(const Clock* clock);
 
-}  // namespace os
-}  // namespace varnorv
+}  // namespace varnorv::os
