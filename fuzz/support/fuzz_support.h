@@ -22,7 +22,10 @@
 
 #include "varnorv/varnorv.h"
 
+// The library's internal names, which the targets reach beside the exported functions.
+namespace varnorv {}
 namespace varnorv_fuzz {
+using namespace varnorv;
 
 // A tenant template of each version, with the marker the template check looks for.
 extern const char kTemplateV1[];

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "container/envelope_format.h"
 #include "header/container_header.h"
+#include "header/envelope_format.h"
 #include "varnorv/crypt.h"
 
 namespace varnorv_fuzz {
+using namespace varnorv;
 
 namespace {
 
