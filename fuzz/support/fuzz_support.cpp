@@ -98,9 +98,23 @@ std::vector<std::string> CustomDataOf(ZAVDocumentHeader* header) {
     return entries;
 }
 
+// Version-2 records are stored in canonical form, which orders each custom-data list by the
+// entries' names in byte order (equal names keep their order), so a list reads back in that order
+// whatever order it was added in. Entries are "s:name=value" or "u:name=value"; names hold no '='.
+std::vector<std::string> InStoredOrder(uint32_t version, std::vector<std::string> entries) {
+    if (version == 2) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const std::string& x, const std::string& y) {
+                             return x.substr(0, x.find('=')) < y.substr(0, y.find('='));
+                         });
+    }
+    return entries;
+}
+
 bool SameFields(const Fields& a, const Fields& b) {
     return a.version == b.version && a.uuid == b.uuid && a.name == b.name && a.tag == b.tag &&
-           a.ownerId == b.ownerId && a.channel == b.channel && a.customData == b.customData &&
+           a.ownerId == b.ownerId && a.channel == b.channel &&
+           InStoredOrder(a.version, a.customData) == InStoredOrder(b.version, b.customData) &&
            a.creationTime == b.creationTime;
 }
 
