@@ -16,6 +16,7 @@
 #include "frame/template_marker.h"
 #include "varnorv/cache_provider.h"
 #include "varnorv/crypt.h"
+#include "varnorv/os_clock.h"
 #include "varnorv/restclient.h"
 #include "varnorv/varnorv.h"
 
@@ -158,7 +159,7 @@ ZAVerror BuildFromSettings(SettingsAnswer& answer, const char* customerId, const
     }
 
     const ZAVerror made = ZAVCreateServerInfoPtrWithVersionEx(
-        out, static_cast<uint64_t>(time(nullptr)), customerId, domainId,
+        out, static_cast<uint64_t>(os::Now()), customerId, domainId,
         WithoutScheme(settings.serverUrl), htmlTemplate.get(), settings.publicKey, settings.keyId,
         settings.version, extraText.get(), settings.extraText2, settings.entryList);
     if (Failed(made)) {

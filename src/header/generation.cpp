@@ -12,6 +12,7 @@
 #include "header/custom_data.h"
 #include "header/header_v1.h"
 #include "header/header_v2.h"
+#include "varnorv/os_clock.h"
 #include "varnorv/varnorv.h"
 
 namespace varnorv {
@@ -70,7 +71,7 @@ void ZAVDocumentHeaderImpl::InitV1Header(ZAVServerInfo* server, const char* name
         status = ZAV_ERR_TEMPLATE_INVALID;
         return;
     }
-    encryptionTime = static_cast<int64_t>(time(nullptr));
+    encryptionTime = os::Now();
 
     status = GenerateFEK();
     if (Failed(status)) {
@@ -133,7 +134,7 @@ ZAVerror ZAVGenerateHeaderWithUUIDAndOwner(ZAVServerInfo* server, const char* na
         header->Release();
         return ZAV_ERR_UNEXPECTED;
     }
-    header->SetPermissions(1, 1, 1, 1, 1, 1, static_cast<int64_t>(time(nullptr)) + kGrantSeconds);
+    header->SetPermissions(1, 1, 1, 1, 1, 1, os::Now() + kGrantSeconds);
     *out = header->AsInterface();
     if (owner == nullptr) {
         return ZAV_OK;

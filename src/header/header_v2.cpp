@@ -11,6 +11,7 @@
 #include "frame/text_util.h"
 #include "header/envelope_head.h"
 #include "varnorv/crypt.h"
+#include "varnorv/os_clock.h"
 
 namespace varnorv {
 
@@ -76,7 +77,7 @@ void ZAVDocumentHeaderV2Impl::InitV2Header(ZAVServerInfo* server, const char* na
     try {
         creationTime = creation;
         status = ZAV_ERR_NOT_READY;
-        encryptionTime = encryption != 0 ? encryption : static_cast<int64_t>(time(nullptr));
+        encryptionTime = encryption != 0 ? encryption : os::Now();
         versionText = kVersionTextV2;
         SetDefaultAlgorithms();
         contentOffset = 0;

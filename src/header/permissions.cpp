@@ -11,6 +11,7 @@
 #include "header/header_v1.h"
 #include "header/signature.h"
 #include "varnorv/crypt.h"
+#include "varnorv/os_clock.h"
 
 namespace varnorv {
 
@@ -45,8 +46,7 @@ bool ZAVDocumentHeaderImpl::HasPermission2And5() {
 
 bool ZAVDocumentHeaderImpl::IsKeyCacheValid() {
     // An expiry equal to the current second is already over.
-    return keyBlock.permissionFlags[kPermission6Byte] != 0 &&
-           keyBlock.expiry > static_cast<int64_t>(time(nullptr));
+    return keyBlock.permissionFlags[kPermission6Byte] != 0 && keyBlock.expiry > os::Now();
 }
 
 int64_t ZAVDocumentHeaderImpl::GetExpiryTime() { return keyBlock.expiry; }

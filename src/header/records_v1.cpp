@@ -13,6 +13,7 @@
 #include "header/header_v1.h"
 #include "header/signature.h"
 #include "varnorv/os.h"
+#include "varnorv/os_clock.h"
 
 namespace varnorv {
 
@@ -342,7 +343,7 @@ ZAVerror ZAVDocumentHeaderImpl::PrintServerHeader(char* buffer, uint32_t* length
     if (signature.empty()) {
         // The time is signed, so it is filled in only while no signature covers it yet.
         if (encryptionTime == 0) {
-            encryptionTime = static_cast<int64_t>(::time(nullptr));
+            encryptionTime = os::Now();
         }
         const ZAVerror signedResult = ComputeSignature(&signature, kSignatureKindSha384);
         if (Failed(signedResult)) {

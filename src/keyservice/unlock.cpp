@@ -10,6 +10,7 @@
 #include "header/header_view.h"
 #include "keyservice/request_info.h"
 #include "varnorv/crypt.h"
+#include "varnorv/os_clock.h"
 #include "varnorv/secret.h"
 #include "varnorv/varnorv.h"
 
@@ -97,8 +98,7 @@ ZAVerror AfterFailedRequest(int32_t clientResult, ZAVDocumentHeader* header,
 // Installs the answer's key and lets the cache keep it when the permissions allow that.
 ZAVerror InstallAndKeep(ZAVDocumentHeader* header, ZAVAuthenticationInfo* signIn,
                         const UnlockResponse& response, const UnlockSessionKey& sessionKey) {
-    const ZAVerror installed =
-        InstallUnlockedKey(header, response, static_cast<int64_t>(time(nullptr)), sessionKey);
+    const ZAVerror installed = InstallUnlockedKey(header, response, os::Now(), sessionKey);
     if (Failed(installed)) {
         return installed;
     }

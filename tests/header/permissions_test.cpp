@@ -9,6 +9,7 @@
 
 #include "header/header_v1.h"
 #include "support/tenant_fixture.h"
+#include "support/test_clock.h"
 #include "varnorv/crypt.h"
 
 using namespace varnorv;
@@ -69,6 +70,16 @@ TEST(Permissions, KeyCacheNeedsPermissionSixAndAnExpiryAhead) {
     header.SetPermissions(0, 0, 0, 0, 0, 1, now - 60);
     EXPECT_FALSE(header.IsKeyCacheValid());
     header.SetPermissions(1, 1, 1, 1, 1, 0, now + 60);
+    EXPECT_FALSE(header.IsKeyCacheValid());
+}
+
+TEST(Permissions, KeyCacheExpiryReadsThePlatformClock) {
+    varnorv_test::TestClock clock(1700000000);
+    varnorv_test::ScopedClock installed(&clock);
+    TestHeader header;
+    header.SetPermissions(0, 0, 0, 0, 0, 1, 1700000060);
+    EXPECT_TRUE(header.IsKeyCacheValid());
+    clock.Advance(60);
     EXPECT_FALSE(header.IsKeyCacheValid());
 }
 
