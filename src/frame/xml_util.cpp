@@ -58,6 +58,9 @@ XmlDocPtr ReadOutsideXml(const char* text, size_t length, int options) {
     bool documentType = false;
     context->_private = &documentType;
     context->sax->internalSubset = RefuseDocumentType;
+    // A byte-order mark still switches the parser to another encoding, whose conversion errors
+    // libxml2 reports without any context: only the thread's handlers can take them.
+    QuietThreadMessages quiet;
     XmlDocPtr document(xmlCtxtReadMemory(context.get(), text, static_cast<int>(length), nullptr,
                                          nullptr,
                                          options | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC));
@@ -72,6 +75,7 @@ XmlDocPtr ReadOutsideHtml(const char* text, size_t length, int options) {
     if (!context) {
         return nullptr;
     }
+    QuietThreadMessages quiet;
     return XmlDocPtr(htmlCtxtReadMemory(context.get(), text, static_cast<int>(length), nullptr,
                                         nullptr, options | HTML_PARSE_IGNORE_ENC));
 }
