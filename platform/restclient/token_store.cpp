@@ -99,16 +99,23 @@ bool TokenStore::Begin(const std::string& tenant, const std::string& userName,
     return true;
 }
 
+template <class Map>
+auto TokenStore::LookUp(Map& map, const char* token) -> decltype(map.begin()) {
+    Secret<TokenDigest> wipedDigest;
+    TokenDigest& digest = wipedDigest.value();
+    if (!DigestOf(token, &digest)) {
+        return map.end();
+    }
+    return map.find(digest);
+}
+
 bool TokenStore::Renew(const char* refreshToken, const TokenLifetimes& lifetimes, int64_t now,
                        IssuedTokens* issued) {
-    TokenDigest presented;
-    if (!DigestOf(refreshToken, &presented)) {
-        return false;
-    }
-    auto used = tokens_.find(presented);
+    auto used = LookUp(tokens_, refreshToken);
     if (used == tokens_.end()) {
         return false;
     }
+    const TokenDigest presented = used->first;
     const uint64_t id = used->second.signIn;
     SignInRecord& signIn = signIns_.at(id);
     TokenDigest access;
@@ -130,12 +137,7 @@ bool TokenStore::Renew(const char* refreshToken, const TokenLifetimes& lifetimes
 }
 
 const TokenRecord* TokenStore::Find(const char* token) const {
-    Secret<TokenDigest> wipedDigest;
-    TokenDigest& digest = wipedDigest.value();
-    if (!DigestOf(token, &digest)) {
-        return nullptr;
-    }
-    auto found = tokens_.find(digest);
+    auto found = LookUp(tokens_, token);
     return found != tokens_.end() ? &found->second : nullptr;
 }
 
@@ -146,11 +148,7 @@ const SignInRecord& TokenStore::SignInOf(const TokenRecord& record) const {
 void TokenStore::EndSignIn(const TokenRecord& record) { End(record.signIn); }
 
 bool TokenStore::Revoke(const char* token) {
-    TokenDigest digest;
-    if (!DigestOf(token, &digest)) {
-        return false;
-    }
-    auto found = tokens_.find(digest);
+    auto found = LookUp(tokens_, token);
     if (found == tokens_.end()) {
         return false;
     }
@@ -163,11 +161,7 @@ bool TokenStore::Revoke(const char* token) {
 }
 
 bool TokenStore::Expire(const char* token, int64_t now) {
-    TokenDigest digest;
-    if (!DigestOf(token, &digest)) {
-        return false;
-    }
-    auto found = tokens_.find(digest);
+    auto found = LookUp(tokens_, token);
     if (found == tokens_.end()) {
         return false;
     }

@@ -91,6 +91,10 @@ class TokenStore {
                    int64_t sessionExpiry, IssuedTokens* issued, TokenDigest* access,
                    TokenDigest* refresh);
     bool Alive(const SignInRecord& signIn, int64_t now) const;
+    // The entry of token in map, or the map's end when it is unknown or cannot be digested; one
+    // body for the const and the changing look-ups.
+    template <class Map>
+    static auto LookUp(Map& map, const char* token) -> decltype(map.begin());
     void End(uint64_t signIn);
     void Sweep(int64_t now);
 
