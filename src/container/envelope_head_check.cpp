@@ -51,10 +51,11 @@ ZAVerror CheckEnvelopeHead(ZAVDocumentHeader* header, const std::string& head,
     if (!read || Failed(status)) {
         return ZAV_ERR_TEMPLATE_INVALID;
     }
-    // The reader must find this header's records, and the content right behind the head.
+    // The reader must find this header's records, the content right behind the head, and a
+    // template to save the opened document with again.
     const uint64_t contentOffset = head.size() + envelope::kContentInputOpeningLength;
     if (RecordsOf(read.get()) != RecordsOf(ZAVDocumentHeaderImpl::FromInterface(header)) ||
-        read->ContentOffset() != contentOffset) {
+        read->ContentOffset() != contentOffset || read->GetHtmlTemplate() == nullptr) {
         return ZAV_ERR_TEMPLATE_INVALID;
     }
     return ZAV_OK;

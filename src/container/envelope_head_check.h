@@ -4,7 +4,8 @@
 // The template is copied verbatim and the reader takes the first match of its markers anywhere in
 // the bytes, so a template that carries the envelope's own input or object markers, or leaves a
 // comment, a script or an attribute value open, can give a head that the reader finds something
-// else in. Such a head is refused rather than written: a document that does not open again would
+// else in; an object tag kept in front of the envelope's html start tag leaves the reader no
+// template to rebuild. Such a head is refused rather than written: a document that does not open again would
 // lose its content once the host drops the plaintext. No state; safe from any thread.
 #pragma once
 
@@ -21,7 +22,8 @@ constexpr char kContentStandIn[] = "AAAA";
 
 // ZAV_OK when the envelope head, followed by the content input (kContentStandIn as its value)
 // and tail, reads back with the reader's extraction into the header's own records, with the
-// content where the writer puts it; ZAV_ERR_TEMPLATE_INVALID otherwise, or ZAV_ERR_OUT_OF_MEMORY.
+// content where the writer puts it and a template rebuilt from it; ZAV_ERR_TEMPLATE_INVALID
+// otherwise, or ZAV_ERR_OUT_OF_MEMORY.
 ZAVerror CheckEnvelopeHead(ZAVDocumentHeader* header, const std::string& head,
                            std::string_view tail);
 

@@ -27,6 +27,11 @@ using container_test::PlainText;
     if (recognised != ZAV_OK || !header) {
         return ::testing::AssertionFailure() << "recognition answered " << recognised;
     }
+    if (header->GetHtmlTemplate() == nullptr) {
+        // The host could not save the opened document again.
+        return ::testing::AssertionFailure() << "no template was rebuilt, status "
+                                             << header->GetStatus();
+    }
     const ZAVerror keyed =
         header->SetFEK(keyHolder->GetFEK(), static_cast<int32_t>(keyHolder->GetFEKLength()),
                        keyHolder->GetKeyTime());
@@ -71,6 +76,12 @@ const struct HostileTemplate {
     {"title left open", "<html><head><title>t</head><body></body></html>\n"},
     {"textarea left open", "<html><head></head><body><textarea></body></html>\n"},
     {"form left open", "<html><head></head><body><form action=\"#\"></body></html>\n"},
+    // The prologue keeps what stands before the doctype's first ">", so an object tag there would
+    // be taken for the envelope's id object and no template could be rebuilt from the envelope.
+    {"object tag before the doctype",
+     "<!x=\"<object\">\n<!DOCTYPE html>\n<html><head></head><body></body></html>\n"},
+    {"html and object tags before the doctype",
+     "<!x <html <object>\n<!DOCTYPE html>\n<html><head></head><body></body></html>\n"},
 };
 
 TEST(EnvelopeReopen, HostileTemplatesAreRefusedOrReopen) {
