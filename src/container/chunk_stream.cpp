@@ -30,6 +30,13 @@ ZAVerror ChunkSizes(FEKContext* context, uint32_t* plainSize, uint32_t* cipherSi
 // of the version-1 workers; their texts take about 250 KiB.
 constexpr uint32_t kStepChunks = 320;
 
+// Chunks per step for an input of about remaining bytes in units of unit bytes: a small document
+// does not pay for zeroing and wiping a whole step.
+uint32_t StepChunksFor(uint64_t remaining, uint32_t unit) {
+    const uint64_t needed = remaining / unit + 1;
+    return needed < kStepChunks ? static_cast<uint32_t>(needed) : kStepChunks;
+}
+
 // The output of a chunk loop: a sink written in place where a whole unit fits (else through a
 // unit of its own, so that a buffer that is too small is answered as Append answers it), a sink
 // that takes steps in whole steps (one write for many chunks). What a failed unit wrote into its
@@ -153,8 +160,9 @@ ZAVerror ChunkEncoder::EncryptChunks(Source* in, Sink* out, bool last) {
     uint32_t cipherSize = 0;
     StepWriter writer;
     ZAVerror result = ChunkSizes(cipher_.get(), &plainSize, &cipherSize);
-    if (!Failed(result) && (!in->Prepare(kStepChunks * plainSize) ||
-                            !writer.Open(out, cipherSize, kStepChunks * cipherSize))) {
+    const uint32_t chunks = Failed(result) ? 1 : StepChunksFor(in->SizeHint(), plainSize);
+    if (!Failed(result) && (!in->Prepare(chunks * plainSize) ||
+                            !writer.Open(out, cipherSize, chunks * cipherSize))) {
         result = ZAV_ERR_OUT_OF_MEMORY;
     }
     for (bool done = Failed(result); !done;) {
@@ -220,8 +228,8 @@ ZAVerror DecryptChunks(ZAVDocumentHeader* header, Source* in, Sink* out, uint32_
     }
     StepWriter writer;
     // The reader's step holds a whole number of chunk texts and the byte after them.
-    if (!in->Prepare(kStepChunks * cipherSize + 1) ||
-        !writer.Open(out, plainSize, kStepChunks * plainSize)) {
+    const uint32_t chunks = StepChunksFor(in->SizeHint(), cipherSize);
+    if (!in->Prepare(chunks * cipherSize + 1) || !writer.Open(out, plainSize, chunks * plainSize)) {
         return ZAV_ERR_OUT_OF_MEMORY;
     }
     for (uint64_t index = 0;; ++index) {

@@ -1,6 +1,7 @@
 #include "container/envelope_io.h"
 
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace varnorv {
@@ -82,7 +83,17 @@ ZAVerror FileSource::SeekTo(uint64_t offset) {
     filled_ = 0;
     ended_ = false;
     readError_ = ZAV_OK;
-    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ? ZAV_ERR_FILE_READ : ZAV_OK;
+    sizeHint_ = kUnknownSize;
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        return ZAV_ERR_FILE_READ;
+    }
+    // Only a regular file's size says what is left; a pipe or device reads on as it comes.
+    struct stat status {};
+    if (fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode)) {
+        const uint64_t size = static_cast<uint64_t>(status.st_size);
+        sizeHint_ = size > offset ? size - offset : 0;
+    }
+    return ZAV_OK;
 }
 
 ZAVerror FileSource::Next(uint32_t size, const uint8_t** data, uint32_t* count) {

@@ -89,6 +89,11 @@ class Source {
     virtual int Peek() = 0;
     // Whether input follows the pieces taken so far, as far as is known without reading on.
     virtual bool GoesOn() const = 0;
+    // The bytes left behind the position set by SeekTo as far as known then (kUnknownSize when
+    // not); only a hint for sizing steps, never a bound on what Next hands out.
+    virtual uint64_t SizeHint() const { return kUnknownSize; }
+
+    static constexpr uint64_t kUnknownSize = UINT64_MAX;
 };
 
 // A caller's buffer of length bytes (null: no input), read in place.
@@ -99,6 +104,7 @@ class BufferSource final : public Source {
     ZAVerror Next(uint32_t size, const uint8_t** data, uint32_t* count) override;
     int Peek() override;
     bool GoesOn() const override { return data_ != nullptr && position_ < length_; }
+    uint64_t SizeHint() const override { return length_ - position_; }
 
   private:
     const uint8_t* data_;
@@ -116,6 +122,7 @@ class FileSource final : public Source {
     ZAVerror Next(uint32_t size, const uint8_t** data, uint32_t* count) override;
     int Peek() override;
     bool GoesOn() const override { return true; }
+    uint64_t SizeHint() const override { return sizeHint_; }
 
   private:
     uint32_t Available() const { return filled_ - position_; }
@@ -129,6 +136,7 @@ class FileSource final : public Source {
     uint32_t filled_ = 0;
     bool ended_ = false;
     ZAVerror readError_ = ZAV_OK;
+    uint64_t sizeHint_ = kUnknownSize;
 };
 
 }  // namespace varnorv

@@ -46,9 +46,21 @@ const uint8_t* FindNoCase(const uint8_t* start, const uint8_t* end, uint64_t max
         return nullptr;
     }
     const uint8_t first = LowerAscii(static_cast<uint8_t>(needle[0]));
-    for (size_t offset = 0; offset <= range - needleLength; ++offset) {
-        if (LowerAscii(start[offset]) == first &&
-            EqualNoCase(start + offset, needle, needleLength)) {
+    const size_t last = range - needleLength;
+    // Most needles start with markup ("<", ">", a quote), which has one case: memchr then skips
+    // the chunk region of an envelope at memory speed instead of a byte at a time.
+    const bool oneCase = first < 'a' || first > 'z';
+    for (size_t offset = 0; offset <= last; ++offset) {
+        if (oneCase) {
+            const void* hit = memchr(start + offset, first, last - offset + 1);
+            if (hit == nullptr) {
+                return nullptr;
+            }
+            offset = static_cast<size_t>(static_cast<const uint8_t*>(hit) - start);
+        } else if (LowerAscii(start[offset]) != first) {
+            continue;
+        }
+        if (EqualNoCase(start + offset, needle, needleLength)) {
             if (after != nullptr) {
                 *after = start + offset + needleLength;
             }
