@@ -80,12 +80,25 @@ TEST(EnvelopeScanners, FindNoCaseStaysWithinRangeAndEnd) {
     EXPECT_EQ(FindNoCase(data.begin(), data.begin(), kUnbounded, "x"), nullptr);
     EXPECT_EQ(FindNoCase(nullptr, data.end(), kUnbounded, "x"), nullptr);
     EXPECT_EQ(FindNoCase(data.begin(), data.end(), kUnbounded, nullptr), nullptr);
+    // A needle that starts with markup keeps to the same rules.
+    const Exact markup("<<i<INPUT <input");
+    EXPECT_EQ(FindNoCase(markup.begin(), markup.end(), kUnbounded, "<input", &after),
+              markup.begin() + 3);
+    EXPECT_EQ(markup.at(after), 9u);
+    EXPECT_EQ(FindNoCase(markup.begin(), markup.end(), 8, "<input"), nullptr);
+    EXPECT_EQ(FindNoCase(markup.begin(), markup.end(), 9, "<input"), markup.begin() + 3);
+    EXPECT_EQ(FindNoCase(markup.begin() + 4, markup.end(), kUnbounded, "<input"),
+              markup.begin() + 10);
+    EXPECT_EQ(FindNoCase(markup.begin() + 4, markup.end() - 1, kUnbounded, "<input"), nullptr);
+    EXPECT_EQ(FindNoCase(markup.begin(), markup.end(), kUnbounded, "<b"), nullptr);
 }
 
 TEST(EnvelopeScanners, FindNoCaseNeverMatchesANulByte) {
     const std::string text("ab\0de-abcde", 11);
     const Exact data(text);
     EXPECT_EQ(FindNoCase(data.begin(), data.end(), kUnbounded, "abcde"), data.begin() + 6);
+    const Exact markup(std::string("<in\0ut<input", 12));
+    EXPECT_EQ(FindNoCase(markup.begin(), markup.end(), kUnbounded, "<input"), markup.begin() + 6);
 }
 
 TEST(EnvelopeScanners, AttributeValueForms) {
