@@ -6,7 +6,7 @@
 # left in <build>/fuzz/findings/<target>/ to be fixed and kept in fuzz/regressions/<target>/.
 #   BUILD_DIR     (default build-fuzz)  where to build
 #   FUZZ_SECONDS  (default 60)          time per target
-#   FUZZ_TARGETS  (default all)         space-separated target names
+#   FUZZ_TARGETS  (default all)         space-separated target names; empty: only build
 #   FUZZ_TIMEOUT  (default 1)           seconds one input may take
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ bash scripts/deps.sh clang libclang-rt-dev
 build="${BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 timeout="${FUZZ_TIMEOUT:-1}"
-targets="${FUZZ_TARGETS:-recognition header_v1 envelope_v2 content template setters service}"
+targets="${FUZZ_TARGETS-recognition header_v1 envelope_v2 content template setters service}"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNORV_WERROR=ON \
   -DVARNORV_FUZZ=ON -DVARNORV_SANITIZE=ON -DVARNORV_TESTS=OFF -DVARNORV_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"

@@ -161,8 +161,8 @@ ZAVerror ChunkEncoder::EncryptChunks(Source* in, Sink* out, bool last) {
     StepWriter writer;
     ZAVerror result = ChunkSizes(cipher_.get(), &plainSize, &cipherSize);
     const uint32_t chunks = Failed(result) ? 1 : StepChunksFor(in->SizeHint(), plainSize);
-    if (!Failed(result) && (!in->Prepare(chunks * plainSize) ||
-                            !writer.Open(out, cipherSize, chunks * cipherSize))) {
+    if (!Failed(result) &&
+        (!in->Prepare(chunks * plainSize) || !writer.Open(out, cipherSize, chunks * cipherSize))) {
         result = ZAV_ERR_OUT_OF_MEMORY;
     }
     for (bool done = Failed(result); !done;) {

@@ -5,8 +5,8 @@
 // the bytes, so a template that carries the envelope's own input or object markers, or leaves a
 // comment, a script or an attribute value open, can give a head that the reader finds something
 // else in; an object tag kept in front of the envelope's html start tag leaves the reader no
-// template to rebuild. Such a head is refused rather than written: a document that does not open again would
-// lose its content once the host drops the plaintext. No state; safe from any thread.
+// template to rebuild. Such a head is refused rather than written: a document that does not open
+// again would lose its content once the host drops the plaintext. No state; safe from any thread.
 #pragma once
 
 #include <string>

@@ -29,8 +29,8 @@ using container_test::PlainText;
     }
     if (header->GetHtmlTemplate() == nullptr) {
         // The host could not save the opened document again.
-        return ::testing::AssertionFailure() << "no template was rebuilt, status "
-                                             << header->GetStatus();
+        return ::testing::AssertionFailure()
+               << "no template was rebuilt, status " << header->GetStatus();
     }
     const ZAVerror keyed =
         header->SetFEK(keyHolder->GetFEK(), static_cast<int32_t>(keyHolder->GetFEKLength()),
