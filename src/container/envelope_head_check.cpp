@@ -6,8 +6,10 @@
 #include <new>
 
 #include "container/envelope_reader.h"
+#include "container/envelope_writer.h"
 #include "frame/result.h"
 #include "header/envelope_format.h"
+#include "header/envelope_head.h"
 #include "header/header_v2.h"
 
 namespace varnorv {
@@ -22,10 +24,19 @@ std::string_view RecordsOf(const ZAVDocumentHeaderImpl* header) {
                : std::string_view();
 }
 
+bool CarriesMarker(const char* text) {
+    if (text == nullptr) {
+        return false;
+    }
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+    return envelope::FindNoCase(bytes, bytes + strlen(text), envelope::kUnbounded,
+                                kEnvelopeMarker) != nullptr;
+}
+
 }  // namespace
 
 ZAVerror CheckEnvelopeHead(ZAVDocumentHeader* header, const std::string& head,
-                           std::string_view tail) {
+                           std::string_view tail, int resaves) {
     std::string envelope;
     try {
         envelope.reserve(head.size() + envelope::kContentInputOpeningLength +
@@ -43,8 +54,8 @@ ZAVerror CheckEnvelopeHead(ZAVDocumentHeader* header, const std::string& head,
     }
     ZAVerror status = ZAV_OK;
     std::unique_ptr<ZAVDocumentHeaderV2Impl> read(
-        ParseEnvelope(reinterpret_cast<const uint8_t*>(envelope.data()),
-                      static_cast<uint32_t>(envelope.size()), &status));
+        ExtractEnvelope(reinterpret_cast<const uint8_t*>(envelope.data()),
+                        static_cast<uint32_t>(envelope.size()), &status));
     if (status == ZAV_ERR_OUT_OF_MEMORY) {
         return status;
     }
@@ -52,13 +63,29 @@ ZAVerror CheckEnvelopeHead(ZAVDocumentHeader* header, const std::string& head,
         return ZAV_ERR_TEMPLATE_INVALID;
     }
     // The reader must find this header's records, the content right behind the head, and a
-    // template to save the opened document with again.
+    // template that carries the envelope's prologue (its marker) to save the opened document with.
     const uint64_t contentOffset = head.size() + envelope::kContentInputOpeningLength;
     if (RecordsOf(read.get()) != RecordsOf(ZAVDocumentHeaderImpl::FromInterface(header)) ||
-        read->ContentOffset() != contentOffset || read->GetHtmlTemplate() == nullptr) {
+        read->ContentOffset() != contentOffset || !CarriesMarker(read->GetHtmlTemplate())) {
         return ZAV_ERR_TEMPLATE_INVALID;
     }
-    return ZAV_OK;
+    if (resaves == 0) {
+        return ZAV_OK;
+    }
+    // A host that opens the document saves it with the template rebuilt from it: a head of that
+    // template that failed here would leave a document that opens but cannot be saved again.
+    // The opened header carries these same records, so this header composes that head.
+    std::string again;
+    const char* againTail = nullptr;
+    const ZAVerror composed =
+        envelope::ComposeHead(header, &again, &againTail, read->GetHtmlTemplate());
+    if (composed == ZAV_ERR_OUT_OF_MEMORY) {
+        return composed;
+    }
+    if (Failed(composed)) {
+        return ZAV_ERR_TEMPLATE_INVALID;
+    }
+    return CheckEnvelopeHead(header, again, envelope::EnvelopeTailFor(againTail), resaves - 1);
 }
 
 }  // namespace varnorv

@@ -22,9 +22,11 @@ constexpr char kContentStandIn[] = "AAAA";
 
 // ZAV_OK when the envelope head, followed by the content input (kContentStandIn as its value)
 // and tail, reads back with the reader's extraction into the header's own records, with the
-// content where the writer puts it and a template rebuilt from it; ZAV_ERR_TEMPLATE_INVALID
-// otherwise, or ZAV_ERR_OUT_OF_MEMORY.
+// content where the writer puts it and a template rebuilt from it that carries the envelope
+// marker, and when the head composed from that rebuilt template passes the same check (resaves:
+// how many such saves of an opened document are checked); ZAV_ERR_TEMPLATE_INVALID otherwise,
+// or ZAV_ERR_OUT_OF_MEMORY.
 ZAVerror CheckEnvelopeHead(ZAVDocumentHeader* header, const std::string& head,
-                           std::string_view tail);
+                           std::string_view tail, int resaves = 1);
 
 }  // namespace varnorv

@@ -423,7 +423,12 @@ ZAVerror ExtractHeader(ZAVDocumentHeaderV2Impl* header, const uint8_t* envelope,
     return found.headerInput ? ZAV_OK : ZAV_ERR_BUFFER_TOO_SMALL;
 }
 
-ZAVDocumentHeaderV2Impl* ParseEnvelope(const uint8_t* envelope, uint32_t length, ZAVerror* status) {
+namespace {
+
+enum class RecordsStep { kRead, kSkip };
+
+ZAVDocumentHeaderV2Impl* ReadEnvelope(const uint8_t* envelope, uint32_t length, ZAVerror* status,
+                                      RecordsStep records) {
     if (!IsEnvelope(envelope, length)) {
         *status = ZAV_ERR_NOT_PROTECTED;
         return nullptr;
@@ -434,7 +439,7 @@ ZAVDocumentHeaderV2Impl* ParseEnvelope(const uint8_t* envelope, uint32_t length,
         return nullptr;
     }
     ZAVerror result = ExtractHeader(header.get(), envelope, length);
-    if (!Failed(result)) {
+    if (!Failed(result) && records == RecordsStep::kRead) {
         const char* records = header->RecordsXmlText();
         const size_t recordsLength =
             records != nullptr ? strnlen(records, header->RecordsXmlSize()) : 0;
@@ -448,6 +453,9 @@ ZAVDocumentHeaderV2Impl* ParseEnvelope(const uint8_t* envelope, uint32_t length,
     }
     *status = result;
     header->SetStatus(LocateContentAndTemplate(header.get(), envelope, length));
+    if (records == RecordsStep::kSkip) {
+        return header.release();
+    }
     uint8_t idHash[kIdHashCapacity] = {};
     uint32_t idHashLength = kIdHashCapacity;
     ZAVServerInfo* server = header->GetServerInfo();
@@ -456,6 +464,17 @@ ZAVDocumentHeaderV2Impl* ParseEnvelope(const uint8_t* envelope, uint32_t length,
         header->SetIdHash(idHash);
     }
     return header.release();
+}
+
+}  // namespace
+
+ZAVDocumentHeaderV2Impl* ParseEnvelope(const uint8_t* envelope, uint32_t length, ZAVerror* status) {
+    return ReadEnvelope(envelope, length, status, RecordsStep::kRead);
+}
+
+ZAVDocumentHeaderV2Impl* ExtractEnvelope(const uint8_t* envelope, uint32_t length,
+                                         ZAVerror* status) {
+    return ReadEnvelope(envelope, length, status, RecordsStep::kSkip);
 }
 
 }  // namespace varnorv

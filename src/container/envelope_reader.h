@@ -37,6 +37,13 @@ constexpr uint32_t kEnvelopeWorkSize = 0x80000;
 // header.
 ZAVDocumentHeaderV2Impl* ParseEnvelope(const uint8_t* envelope, uint32_t length, ZAVerror* status);
 
+// What ParseEnvelope finds of an envelope without reading its records: the records text, the
+// content offset, the template and the recovery data (the header's status says which were
+// found). For the writer's check of its own head, whose records it knows; the header gives no
+// record field. *status as for ParseEnvelope, without the records reader's results.
+ZAVDocumentHeaderV2Impl* ExtractEnvelope(const uint8_t* envelope, uint32_t length,
+                                         ZAVerror* status);
+
 // Finds, checks and stores the header's records XML (and the recovery data when the parser can
 // reach it): ZAV_OK, or the failure.
 ZAVerror ExtractHeader(ZAVDocumentHeaderV2Impl* header, const uint8_t* envelope, uint32_t length);

@@ -45,7 +45,10 @@ ZAVerror DigestInto(const uint8_t* data, uint32_t length, DigestRecord* record) 
 // Composes the head into a text, part by part; each step appends one part.
 class HeadComposer {
   public:
-    HeadComposer(ZAVDocumentHeader* header, std::string* out) : header_(header), out_(out) {}
+    HeadComposer(ZAVDocumentHeader* header, const char* templateText, std::string* out)
+        : header_(header),
+          template_(templateText != nullptr ? templateText : header->GetHtmlTemplate()),
+          out_(out) {}
 
     ZAVerror Compose() {
         ResultSink sink;
@@ -81,7 +84,7 @@ class HeadComposer {
     ZAVerror WritePrologue() {
         std::string prologue;
         ResultSink sink;
-        sink.Then([&] { return BuildPrologue(header_->GetHtmlTemplate(), &prologue); }).Then([&] {
+        sink.Then([&] { return BuildPrologue(template_, &prologue); }).Then([&] {
             return Append(prologue.data(), prologue.size());
         });
         return sink.result();
@@ -172,7 +175,7 @@ class HeadComposer {
 
     ZAVerror WriteTemplateHead() {
         templateTail_ = nullptr;
-        const char* text = header_->GetHtmlTemplate();
+        const char* text = template_;
         TemplateLayout layout;
         const ZAVerror laidOut = LayOutTemplate(text, &layout);
         if (Failed(laidOut)) {
@@ -231,6 +234,7 @@ class HeadComposer {
     }
 
     ZAVDocumentHeader* header_;
+    const char* template_;
     std::string* out_;
     const char* templateTail_ = nullptr;
 };
@@ -245,10 +249,11 @@ uint64_t EstimateHead(const char* tag, uint32_t recoverySize, size_t templateSiz
            templateSize + kContentInputOpeningLength + EncodedLength(recordsSize) + kHeadMargin;
 }
 
-ZAVerror ComposeHead(ZAVDocumentHeader* header, std::string* head, const char** templateTail) {
+ZAVerror ComposeHead(ZAVDocumentHeader* header, std::string* head, const char** templateTail,
+                     const char* templateText) {
     head->clear();
     *templateTail = nullptr;
-    HeadComposer composer(header, head);
+    HeadComposer composer(header, templateText, head);
     const ZAVerror result = composer.Compose();
     if (Succeeded(result)) {
         *templateTail = composer.TemplateTail();

@@ -76,8 +76,10 @@ uint64_t EstimateHead(const char* tag, uint32_t recoverySize, size_t templateSiz
 // into *head, replaced; *templateTail receives where the template's tail starts (the spaces
 // before its last "</form>"), or null when the template has no tail point. Failures: those of
 // BuildPrologue and LayOutTemplate, ZAV_ERR_NOT_READY without tenant ids, recovery data or
-// records, ZAV_ERR_DIGEST, ZAV_ERR_BASE64_ENCODE, ZAV_ERR_OUT_OF_MEMORY.
-ZAVerror ComposeHead(ZAVDocumentHeader* header, std::string* head, const char** templateTail);
+// records, ZAV_ERR_DIGEST, ZAV_ERR_BASE64_ENCODE, ZAV_ERR_OUT_OF_MEMORY. templateText, when
+// given, stands for the header's template.
+ZAVerror ComposeHead(ZAVDocumentHeader* header, std::string* head, const char** templateTail,
+                     const char* templateText = nullptr);
 
 }  // namespace envelope
 

@@ -2,10 +2,15 @@
 // give an envelope that is recognised and decrypts to the same plaintext, or are refused before a
 // byte is written; re-saving an opened envelope keeps to the same rule.
 #include <gtest/gtest.h>
+#include <string.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "container/envelope_fixture.h"
+#include "header/envelope_format.h"
 
 using namespace varnorv;
 
@@ -27,10 +32,12 @@ using container_test::PlainText;
     if (recognised != ZAV_OK || !header) {
         return ::testing::AssertionFailure() << "recognition answered " << recognised;
     }
-    if (header->GetHtmlTemplate() == nullptr) {
-        // The host could not save the opened document again.
+    const char* rebuilt = header->GetHtmlTemplate();
+    if (rebuilt == nullptr || strstr(rebuilt, kEnvelopeMarker) == nullptr) {
+        // The host could not save the opened document again with the envelope's own prologue.
         return ::testing::AssertionFailure()
-               << "no template was rebuilt, status " << header->GetStatus();
+               << "no template with the envelope marker was rebuilt, status "
+               << header->GetStatus();
     }
     const ZAVerror keyed =
         header->SetFEK(keyHolder->GetFEK(), static_cast<int32_t>(keyHolder->GetFEKLength()),
@@ -128,7 +135,8 @@ TEST(EnvelopeReopen, ResavedEnvelopesAreRefusedOrReopen) {
             Bytes resaved;
             const ZAVerror result =
                 EncryptWith(container_test::kEncrypters[1], opened.get(), plain, &resaved);
-            if (result == ZAV_ERR_TEMPLATE_INVALID) {
+            // The writer checked the first save of an opened document when it wrote this one.
+            if (result == ZAV_ERR_TEMPLATE_INVALID && save > 1) {
                 break;
             }
             ASSERT_EQ(result, ZAV_OK);
@@ -136,6 +144,41 @@ TEST(EnvelopeReopen, ResavedEnvelopesAreRefusedOrReopen) {
         }
         EXPECT_TRUE(Reopens(envelope, header.get(), plain));
     }
+}
+
+// Templates that once made a fuzz finding, kept as its regression inputs: each is refused before
+// a byte is written, or gives an envelope that opens and saves again into one that opens.
+TEST(EnvelopeReopen, FuzzedTemplatesAreRefusedOrOpenAndSaveAgain) {
+    const Bytes plain = PlainText(300, 4);
+    const std::filesystem::path folder =
+        std::filesystem::path(VARNORV_SOURCE_DIR) / "fuzz" / "regressions" / "template";
+    size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        // The fuzz target hands over the text up to its first NUL.
+        const std::string text(bytes.c_str());
+        ++seen;
+        HeaderPtr header = GenerateV2Header(text.c_str());
+        ASSERT_TRUE(header);
+        Bytes envelope;
+        const ZAVerror result =
+            EncryptWith(container_test::kEncrypters[1], header.get(), plain, &envelope);
+        if (result == ZAV_ERR_TEMPLATE_INVALID) {
+            EXPECT_TRUE(envelope.empty());
+            continue;
+        }
+        ASSERT_EQ(result, ZAV_OK);
+        HeaderPtr opened;
+        ASSERT_TRUE(Reopens(envelope, header.get(), plain, &opened));
+        Bytes resaved;
+        ASSERT_EQ(EncryptWith(container_test::kEncrypters[1], opened.get(), plain, &resaved),
+                  ZAV_OK);
+        EXPECT_TRUE(Reopens(resaved, header.get(), plain));
+    }
+    EXPECT_GT(seen, 0u) << folder;
 }
 
 // A tag that opens an object would send the reader's object scan past the recovery object, were
