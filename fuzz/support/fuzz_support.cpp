@@ -292,6 +292,16 @@ bool LooksProtected(const uint8_t* data, size_t length) {
     return result != ZAV_ERR_NOT_PROTECTED && result != ZAV_ERR_INVALID_ARGUMENT;
 }
 
+// Whether recognition of the file answers a read failure.
+static bool FileProbeFails(FILE* file) {
+    ZAVDocumentHeader* probe = nullptr;
+    const ZAVerror result = ZAVGetFileInfo(file, &probe, false);
+    if (probe != nullptr) {
+        probe->Release();
+    }
+    return result == ZAV_ERR_FILE_READ;
+}
+
 bool CheckDelivered(ZAVerror result, ZAVDocumentHeader* header) {
     if (header == nullptr) {
         return false;
@@ -460,7 +470,10 @@ ZAVerror ProtectFile(ZAVDocumentHeader* header, const uint8_t* plain, size_t len
         const bool looksProtected = LooksProtected(plain, length);
         result = ZAVEncryptFile(header, in, out);
         if (looksProtected) {
-            FUZZ_CHECK(result == ZAV_ERR_ALREADY_PROTECTED || !header->IsValid(),
+            // The file probe hands on a read failure unchanged, and a file that announces a
+            // version-1 header area longer than itself fails that read.
+            FUZZ_CHECK(result == ZAV_ERR_ALREADY_PROTECTED || !header->IsValid() ||
+                           (result == ZAV_ERR_FILE_READ && FileProbeFails(in)),
                        "a file that looks protected was not refused", result);
         } else if (Succeeded(result)) {
             CheckReadsBack(FileBytes(out), plain, length, FieldsOf(header));
