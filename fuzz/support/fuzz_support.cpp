@@ -292,14 +292,14 @@ bool LooksProtected(const uint8_t* data, size_t length) {
     return result != ZAV_ERR_NOT_PROTECTED && result != ZAV_ERR_INVALID_ARGUMENT;
 }
 
-// Whether recognition of the file answers a read failure.
-static bool FileProbeFails(FILE* file) {
+// What recognition of the file answers.
+static ZAVerror FileProbe(FILE* file) {
     ZAVDocumentHeader* probe = nullptr;
     const ZAVerror result = ZAVGetFileInfo(file, &probe, false);
     if (probe != nullptr) {
         probe->Release();
     }
-    return result == ZAV_ERR_FILE_READ;
+    return result;
 }
 
 bool CheckDelivered(ZAVerror result, ZAVDocumentHeader* header) {
@@ -467,13 +467,13 @@ ZAVerror ProtectFile(ZAVDocumentHeader* header, const uint8_t* plain, size_t len
     FILE* out = tmpfile();
     ZAVerror result = ZAV_ERR_FILE_WRITE;
     if (in != nullptr && out != nullptr) {
-        const bool looksProtected = LooksProtected(plain, length);
+        // A file is probed by file recognition, which reads a version-1 file's header area only
+        // (as far as the area says it reaches) and hands a read failure on unchanged.
+        const ZAVerror probe = FileProbe(in);
         result = ZAVEncryptFile(header, in, out);
-        if (looksProtected) {
-            // The file probe hands on a read failure unchanged, and a file that announces a
-            // version-1 header area longer than itself fails that read.
-            FUZZ_CHECK(result == ZAV_ERR_ALREADY_PROTECTED || !header->IsValid() ||
-                           (result == ZAV_ERR_FILE_READ && FileProbeFails(in)),
+        if (probe != ZAV_ERR_NOT_PROTECTED) {
+            FUZZ_CHECK(result == (probe == ZAV_ERR_FILE_READ ? probe : ZAV_ERR_ALREADY_PROTECTED) ||
+                           !header->IsValid(),
                        "a file that looks protected was not refused", result);
         } else if (Succeeded(result)) {
             CheckReadsBack(FileBytes(out), plain, length, FieldsOf(header));
