@@ -428,7 +428,7 @@ namespace {
 enum class RecordsStep { kRead, kSkip };
 
 ZAVDocumentHeaderV2Impl* ReadEnvelope(const uint8_t* envelope, uint32_t length, ZAVerror* status,
-                                      RecordsStep records) {
+                                      RecordsStep step) {
     if (!IsEnvelope(envelope, length)) {
         *status = ZAV_ERR_NOT_PROTECTED;
         return nullptr;
@@ -439,7 +439,7 @@ ZAVDocumentHeaderV2Impl* ReadEnvelope(const uint8_t* envelope, uint32_t length, 
         return nullptr;
     }
     ZAVerror result = ExtractHeader(header.get(), envelope, length);
-    if (!Failed(result) && records == RecordsStep::kRead) {
+    if (!Failed(result) && step == RecordsStep::kRead) {
         const char* records = header->RecordsXmlText();
         const size_t recordsLength =
             records != nullptr ? strnlen(records, header->RecordsXmlSize()) : 0;
@@ -453,7 +453,7 @@ ZAVDocumentHeaderV2Impl* ReadEnvelope(const uint8_t* envelope, uint32_t length, 
     }
     *status = result;
     header->SetStatus(LocateContentAndTemplate(header.get(), envelope, length));
-    if (records == RecordsStep::kSkip) {
+    if (step == RecordsStep::kSkip) {
         return header.release();
     }
     uint8_t idHash[kIdHashCapacity] = {};
