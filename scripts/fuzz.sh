@@ -19,15 +19,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DVARNORV_FUZZ=ON -DVARNORV_SANITIZE=ON -DVARNORV_TESTS=OFF -DVARNORV_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 
-# The dictionary of each target's formats.
-dictionary() {
-  case "$1" in
-    header_v1) echo records ;;
-    template) echo template ;;
-    setters | service) echo texts ;;
-    *) echo envelope ;;
-  esac
-}
+source scripts/fuzz_dictionary.sh
 
 # A single allocation over 256 MiB is a finding; the process limit leaves room for the
 # sanitizers' own bookkeeping.

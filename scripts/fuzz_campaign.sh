@@ -22,14 +22,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined > /dev/null
 cmake --build "$build" -j"$(nproc)" > /dev/null
 
-dictionary() {
-  case "$1" in
-    header_v1) echo records ;;
-    template) echo template ;;
-    setters | service) echo texts ;;
-    *) echo envelope ;;
-  esac
-}
+source scripts/fuzz_dictionary.sh
 
 for pair in $workers; do
   target="${pair%%=*}"
